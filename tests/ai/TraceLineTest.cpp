@@ -1,0 +1,47 @@
+// Line tracing: the march stops at the ground, covers its length in the open, and ignores the terrain
+// when asked to.
+#include <gtest/gtest.h>
+
+#include "ai/TraceLine.h"
+#include "world/TerrainFixtures.h"
+
+namespace {
+
+class TraceLineTest : public ::testing::Test {
+protected:
+    TraceLineTest() : terrain_(16, 16) {
+        for (int32_t X = 0; X < 256; ++X)
+            for (int32_t Z = 0; Z < 256; ++Z) terrain_.At(X, Z).height = 100;  // 800 world units
+        for (int32_t& w : WaterLevel) w = kNoWaterLevel;
+        CurrentMatrix = terrain_.m;
+    }
+    ~TraceLineTest() override { CurrentMatrix = nullptr; }
+    kvtest::HandMatrix terrain_;
+};
+
+TEST_F(TraceLineTest, StopsBeforeTheGroundOrWhereItsLengthIsCovered) {
+    const int32_t start[3] = {500000, 20800, 500000};
+    const int32_t down[3] = {0, -23170, 23170};
+    const int32_t level[3] = {0, 0, 32768};
+    struct Case {
+        const char* name;
+        const int32_t* dir;
+        int stopTerrain;
+        int32_t endY, endZ;
+    } cases[] = {
+        // Steps of (0, -2897, 2896) (shifts round down): the 7th would reach 521, below the ground at 800.
+        {"down into the ground", down, 1, 20800 - 6 * 2897, 500000 + 6 * 2896},
+        {"level: the whole length", level, 1, 20800, 500000 + 10 * 4096},
+        {"through the ground when told", down, 0, 20800 - 10 * 2897, 500000 + 10 * 2896},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t end[3];
+        EXPECT_EQ(TraceLine(nullptr, start, c.dir, end, 10 * 4096, c.stopTerrain, 0), nullptr);
+        EXPECT_EQ(end[0], 500000);
+        EXPECT_EQ(end[1], c.endY);
+        EXPECT_EQ(end[2], c.endZ);
+    }
+}
+
+}  // namespace
