@@ -45,7 +45,7 @@
 #include "world/ConstructPool.h"
 #include "world/Level.h"
 #include "world/Player.h"
-#include "world/Startup.h"
+#include "game/Startup.h"
 #include "world/WorldTick.h"
 
 namespace {
