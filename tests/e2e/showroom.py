@@ -37,11 +37,12 @@ from demo_tree import copy_demo_tree
 
 FIGHT_FRAMES = 5000
 TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob", 1),
-         ("GAJeep", 1)]
-# The wheeled types steer by a wheel lock that builds up slowly: they hold the turn key longer. Their
-# shots in this lane do not hit the dummy yet (the E.M.A. jeep's neither); their fire is checked by the
-# unit tests, so the hits are not asked of them here.
-WHEELED = {"GAJeep"}
+         ("GAJeep", 1), ("MERCHummer", 2)]
+# The wheeled types steer by a wheel lock that builds up slowly: they hold the turn key longer.
+WHEELED = {"GAJeep", "MERCHummer"}
+# The G.A. jeep's shots in this lane do not hit the dummy yet (the E.M.A. jeep's neither: both turn and
+# elevate their gun on one part); its fire is checked by the unit tests, so the hit is not asked of it.
+NO_HIT = {"GAJeep"}
 
 
 # ---- The tree copies and the runs.
@@ -213,7 +214,7 @@ def run_types(karvonel, demo, menu, work):
             failed.append("%s: no quick-save" % unit_type)
             continue
         wanted = ["Hit1", "Moved", "Turned", "Lost"] + (["Hit2"] if weapons > 1 else [])
-        if unit_type in WHEELED:
+        if unit_type in NO_HIT:
             wanted = [name for name in wanted if not name.startswith("Hit")]
         seen = {name: value for name, value in variables(data).items() if "DAMAGE" not in name}
         where = unit_position(data, "Test_" + unit_type)

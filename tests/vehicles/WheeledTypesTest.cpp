@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/Clan.h"
 #include "core/Fix3D.h"
 #include "core/Memory.h"
 #include "objects/SharedPools.h"
@@ -17,28 +18,39 @@
 #include "vehicles/DemoLevel.h"
 #include "vehicles/modules/ModuleSaved.h"
 #include "vehicles/types/GAJeep.h"
+#include "vehicles/types/MERCHummer.h"
 #include "vehicles/types/VehicleTypes.h"
 #include "world/Level.h"
+#include "world/TickCounter.h"
 
 namespace kvtest {
 namespace {
+
+constexpr int kKeyNextTarget = static_cast<int>(PilotKey::NEXTTARGET);
 
 // Where each type keeps what the tests look at.
 struct Kind {
     const char* name;
     int slots;
     size_t head, turret, drive, lighting;
-    int32_t* (*ammo)(construct*, int weapon);  // weapon n's ammunition, null when it has none
+    PjtThrower* (*weapon)(construct*, int n);  // weapon n, null when it has none
 };
-int32_t* GAJeepAmmo(construct* c, int weapon) {
-    return weapon == 0 ? &static_cast<GAJeepBlock*>(c->itfcData)->weapon0.ammo : nullptr;
+PjtThrower* GAJeepWeapon(construct* c, int n) {
+    return n == 0 ? &static_cast<GAJeepBlock*>(c->itfcData)->weapon0 : nullptr;
 }
-void GAJeepReady(construct* c) { static_cast<GAJeepBlock*>(c->itfcData)->weapon0.fireDelayCounter = 0; }
+PjtThrower* HummerWeapon(construct* c, int n) {
+    auto* b = static_cast<MERCHummerBlock*>(c->itfcData);
+    return n == 0 ? &b->weapon0 : n == 1 ? &b->weapon1 : nullptr;
+}
 
 const Kind kKinds[] = {
     {"GAJeep", kGAJeepParts, offsetof(GAJeepBlock, head), offsetof(GAJeepBlock, turret), offsetof(GAJeepBlock, drive),
-     offsetof(GAJeepBlock, lighting), GAJeepAmmo},
+     offsetof(GAJeepBlock, lighting), GAJeepWeapon},
+    {"MERCHummer", kHummerParts, offsetof(MERCHummerBlock, head), offsetof(MERCHummerBlock, turret),
+     offsetof(MERCHummerBlock, drive), offsetof(MERCHummerBlock, lighting), HummerWeapon},
 };
+const Kind& kGAJeep = kKinds[0];
+const Kind& kHummer = kKinds[1];
 
 template <typename T>
 T* At(construct* c, size_t offset) {
@@ -100,7 +112,7 @@ TEST(GAJeepSteering, TheRearPairTurnsHalfAsFarTheOtherWay) {
 // the rear pair against it; each wheel sits at its suspension's place plus its offset turned by the
 // suspension and rolls with the wheel angle.
 TEST_F(WheeledShowroom, TheGAJeepsWheelsHangFromTheirSuspensionAndSteer) {
-    construct* c = Ours(kKinds[0]);
+    construct* c = Ours(kGAJeep);
     ASSERT_EQ(c->subCount, kGAJeepParts);
     GAJeepBlock* b = static_cast<GAJeepBlock*>(c->itfcData);
     for (int t = 0; t < 20; ++t) TickOnce(c, Keys({kKeyThrust1}, 20000), Keys({kKeyThrust1}, 20000));
@@ -125,6 +137,78 @@ TEST_F(WheeledShowroom, TheGAJeepsWheelsHangFromTheirSuspensionAndSteer) {
     // The turret turns and elevates as one part.
     const FixMatrix top = Turned(c, b->turret.yaw, b->turret.pitch);
     EXPECT_EQ(std::memcmp(c->subs[kGAJeepTop]->orient, top.m, sizeof top.m), 0);
+}
+
+// The hummer's front wheels steer and every wheel rolls on the body; the turret ring turns and the
+// barrel on it elevates.
+TEST_F(WheeledShowroom, TheHummersFrontWheelsSteerAndItsBarrelElevatesOnTheRing) {
+    construct* c = Ours(kHummer);
+    ASSERT_EQ(c->subCount, kHummerParts);
+    auto* b = static_cast<MERCHummerBlock*>(c->itfcData);
+    for (int t = 0; t < 20; ++t) TickOnce(c, Keys({kKeyThrust1}, 20000), Keys({kKeyThrust1}, 20000));
+    const int32_t steer = b->drive.wheelLock;
+    const int32_t roll = b->drive.wheelAngle;
+    ASSERT_NE(steer, 0);
+    ASSERT_NE(roll, 0);
+    for (int wheel = 0; wheel < 4; ++wheel) {
+        SCOPED_TRACE(wheel);
+        const FixMatrix m = Turned(c, wheel < 2 ? steer - kQuarterTurn : -kQuarterTurn, roll);
+        EXPECT_EQ(std::memcmp(c->subs[kHummerFrWheel + wheel]->orient, m.m, sizeof m.m), 0);
+    }
+    construct* top = c->subs[kHummerTop];
+    const FixMatrix ring = Turned(c, b->turret.yaw, kQuarterTurn);
+    EXPECT_EQ(std::memcmp(top->orient, ring.m, sizeof ring.m), 0);
+    const FixMatrix barrel = Turned(top, -kQuarterTurn, b->turret.pitch);
+    EXPECT_EQ(std::memcmp(c->subs[kHummerBarrel]->orient, barrel.m, sizeof barrel.m), 0);
+}
+
+// The hummer's AI: the gun by the turret's readiness; the rockets only at the locked AI target ahead,
+// one volley in the air at a time; while the lock is elsewhere the next-target key every other 32 ticks.
+TEST_F(WheeledShowroom, TheHummersAIFiresTheRocketsOnlyAtItsLockedTargetAhead) {
+    struct Case {
+        const char* name;
+        bool lockIsTarget, inFlight, behind;
+        uint32_t frame;
+        bool fire2, next;
+    };
+    const Case cases[] = {
+        {"locked, ahead", true, false, false, 32, true, false},
+        {"lock elsewhere, bit 5 set", false, false, false, 96, false, true},
+        {"lock elsewhere, bit 5 clear", false, false, false, 64, false, false},
+        {"rockets in the air", true, true, false, 160, false, false},
+        {"target behind", true, false, true, 224, false, false},
+    };
+    construct* c = Ours(kHummer);
+    construct* t = Unit("Showroom_GA", "EMAJeep");
+    auto* b = static_cast<MERCHummerBlock*>(c->itfcData);
+    UnitShare* rec = GetUnitShare(c);
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        // The target straight ahead of (or behind) the body at the rockets' best range.
+        const int32_t best = b->weapon1.range[1];
+        const int32_t along = cs.behind ? -best : best;
+        for (int i = 0; i < 3; ++i) t->pos[i] = c->pos[i] + int32_t((int64_t(c->orient[6 + i]) * along) >> 15);
+        Clan* clan = c->clan;
+        clan->threats[clan->threatCount++].con = t;
+        SetUnitTarget(c, t, 3, 0);
+        rec->detect.con = t;
+        rec->detect.flags = 0;
+        rec->detect.distance = best;
+        std::memcpy(rec->detect.pos, t->pos, sizeof t->pos);
+        for (int i = 0; i < 3; ++i) rec->detect.dir[i] = cs.behind ? -c->orient[6 + i] : c->orient[6 + i];
+        rec->lockTarget = cs.lockIsTarget ? t : nullptr;
+        b->weapon1.lastProjectile = cs.inFlight ? t : nullptr;
+        rec->aimDivergence = rec->aimWobble = 0.0f;
+        FrameCounter = cs.frame;
+        ControlInput in{};
+        CallItfc(c, ItfcMethod::STEERAI, reinterpret_cast<uintptr_t>(&in));
+        EXPECT_EQ(InputKeyDown(in, kKeyFire2), cs.fire2);
+        EXPECT_EQ(InputKeyDown(in, kKeyNextTarget), cs.next);
+        rec->lockTarget = nullptr;
+        b->weapon1.lastProjectile = nullptr;
+        SetUnitTarget(c, nullptr, 0, 0);
+        clan->threats[--clan->threatCount].con = nullptr;
+    }
 }
 
 // The methods each type answers itself or not at all.
@@ -154,31 +238,50 @@ TEST_F(WheeledShowroom, EachTypeAnswersItsOwnMethods) {
 }
 
 // The fire keys: each weapon by its key while the unit-state flag is 0; a key without a weapon does
-// nothing.
+// nothing; a weapon that needs the lock fires only once it is complete, at the lock target.
 TEST_F(WheeledShowroom, TheFireKeysFireEachWeapon) {
     const struct {
         const Kind& kind;
         int key, weapon;
-        bool stealth, fires;
+        bool stealth, locked, fires;
     } cases[] = {
-        {kKinds[0], kKeyFire1, 0, false, true},
-        {kKinds[0], kKeyFire1, 0, true, false},
-        {kKinds[0], kKeyFire2, 0, false, false},
+        {kGAJeep, kKeyFire1, 0, false, false, true},
+        {kGAJeep, kKeyFire1, 0, true, false, false},
+        {kGAJeep, kKeyFire2, 0, false, true, false},
+        {kHummer, kKeyFire1, 0, false, false, true},
+        {kHummer, kKeyFire1, 0, true, false, false},
+        {kHummer, kKeyFire2, 1, false, false, false},
+        {kHummer, kKeyFire2, 1, false, true, true},
+        {kHummer, kKeyFire2, 1, true, true, false},
+        {kHummer, kKeyFire1, 1, false, true, false},
     };
+    construct* enemy = Unit("Showroom_GA", "EMATank");
     for (const auto& cs : cases) {
-        SCOPED_TRACE(std::string(cs.kind.name) + " key " + std::to_string(cs.key) + (cs.stealth ? " stealth" : ""));
+        SCOPED_TRACE(std::string(cs.kind.name) + " key " + std::to_string(cs.key) + " weapon " +
+                     std::to_string(cs.weapon) + (cs.stealth ? " stealth" : "") + (cs.locked ? " locked" : ""));
         construct* c = Ours(cs.kind);
         UnitShare* rec = GetUnitShare(c);
+        // The lock held: the target in the unit's own threat list, where its record's tick looks for it.
+        if (cs.locked) rec->threats[rec->threatCount++].con = enemy;
+        rec->lockTarget = cs.locked ? enemy : nullptr;
+        rec->locked = cs.locked ? 1 : 0;
+        rec->lockCountdown = 0;
         // Stealth engaged: the drive in stealth mode with its engine run down, the unit-state flag set.
         GroundDriveBlock& g = DriveOf(c, cs.kind)->g;
         const float power = g.enginePower;
         g.modeFlag = g.engineOff = cs.stealth ? 1 : 0;
         if (cs.stealth) g.enginePower = 0.0f;
         rec->stateFlag = cs.stealth ? 1 : 0;
-        GAJeepReady(c);
-        const int32_t before = *cs.kind.ammo(c, cs.weapon);
+        for (int n = 0; n < 2; ++n)
+            if (PjtThrower* w = cs.kind.weapon(c, n)) w->fireDelayCounter = 0;
+        PjtThrower* w = cs.kind.weapon(c, cs.weapon);
+        const int32_t before = w->ammo;
         TickOnce(c, ControlInput{}, Keys({cs.key}));
-        EXPECT_EQ(before - *cs.kind.ammo(c, cs.weapon), cs.fires ? 1 : 0);
+        EXPECT_EQ(before - w->ammo, cs.fires ? 1 : 0);
+        if (cs.locked) rec->threats[--rec->threatCount].con = nullptr;
+        rec->lockTarget = nullptr;
+        rec->lockEntry = nullptr;
+        rec->locked = 0;
         g.modeFlag = g.engineOff = 0;
         g.enginePower = power;
         rec->stateFlag = 0;

@@ -1,7 +1,8 @@
 // The demo's wheeled vehicle folders besides the E.M.A. jeep's: the G.A. jeep (Objects/ga/jeep) with its
 // body, shadow, turret, the four suspension parts and the wheels that hang from them, cockpit model,
-// wreck and fragments. Parts are modelled where they sit on the body; their anchor is the point they turn
-// about (a wheel's anchor is its hub, a suspension part's the top of its strut).
+// wreck and fragments; the mercenaries' hummer (Objects/merc/hummer) with its turret, barrel, rocket
+// rails on the body and four wheels. Parts are modelled where they sit on the body; their anchor is the
+// point they turn about (a wheel's anchor is its hub, a suspension part's the top of its strut).
 #include <array>
 #include <string>
 
@@ -92,8 +93,75 @@ bool BuildGAJeep(const Context& ctx) {
     return WriteVehicleFragments(ctx, dir, hull, 8.0f);
 }
 
+// The hummer's body: a wide, flat hull with a cabin and rocket rails on both sides; head lights with
+// their halos and the torch, two rear lights and their halos; smoke and fire spots for a burning hull and
+// a dust spot behind each rear wheel.
+ObjectFile HummerBody(Rgb3 hull) {
+    ObjectFile obj;
+    AddBox(obj, 0, 0.65f, 0, 1.4f, 0.35f, 2.3f, hull);
+    AddBox(obj, 0, 1.1f, -0.2f, 1.2f, 0.15f, 1.1f, Rgb3{85, 90, 80});
+    for (float x : {-1.1f, 1.1f}) AddBox(obj, x, 1.05f, 1.0f, 0.12f, 0.12f, 0.7f, Rgb3{45, 45, 40});
+    const uint32_t spotPoint = static_cast<uint32_t>(obj.points.size());
+    datakit::ObjPoint engine;
+    engine.pos = {0, 1.0f, 1.7f};
+    obj.points.push_back(engine);
+    VehicleBoard(obj, "fronthalo1", -1.0f, 0.8f, 2.4f, 0.5f);
+    VehicleBoard(obj, "fronthalo2", 1.0f, 0.8f, 2.4f, 0.5f);
+    VehicleBoard(obj, "torch", 0.0f, 1.4f, 1.0f, 0.3f);
+    VehicleBoard(obj, "rearlight1", -0.8f, 0.7f, -2.4f, 0.3f);
+    VehicleBoard(obj, "rearlight2", 0.8f, 0.7f, -2.4f, 0.3f);
+    VehicleBoard(obj, "rearhalo1", -1.1f, 0.7f, -2.4f, 0.4f);
+    VehicleBoard(obj, "rearhalo2", 1.1f, 0.7f, -2.4f, 0.4f);
+    obj.Sphere(spotPoint, 2.8f);
+    obj.Spot(spotPoint, 0, 40);
+    obj.Spot(spotPoint, 6, 0);
+    for (float x : {-1.3f, 1.3f}) {
+        datakit::ObjPoint wheel;
+        wheel.pos = {x, 0.1f, -1.9f};
+        obj.points.push_back(wheel);
+        obj.Spot(static_cast<uint32_t>(obj.points.size() - 1), 8, 0);
+    }
+    return obj;
+}
+
+// The turret ring on the cabin roof; it turns about its middle.
+ObjectFile HummerTop() {
+    ObjectFile obj;
+    AddBox(obj, 0, 1.3f, -0.2f, 0.45f, 0.07f, 0.45f, Rgb3{70, 75, 65});
+    obj.Anchor(0, 1.25f, -0.2f);
+    return obj;
+}
+
+// The gun on the ring, its barrel pointing forward (+z); it elevates about its breech. It sits low, so
+// that a level shot strikes a vehicle of the hummer's height.
+ObjectFile HummerBarrel() {
+    ObjectFile obj;
+    AddBox(obj, 0, 1.45f, -0.2f, 0.2f, 0.1f, 0.3f, Rgb3{50, 50, 50});
+    AddBox(obj, 0, 1.45f, 0.6f, 0.06f, 0.06f, 0.6f, Rgb3{30, 30, 30});
+    obj.Anchor(0, 1.45f, -0.2f);
+    return obj;
+}
+
+bool BuildMERCHummer(const Context& ctx) {
+    const std::string dir = "merc/hummer";
+    const Rgb3 hull{105, 110, 95};
+    if (!WriteVehicleObject(ctx, dir + "/body", HummerBody(hull))) return false;
+    if (!WriteVehicleObject(ctx, dir + "/shad", datakit::BoxObject(1.6f, 0.01f, 2.6f, Rgb3{0, 0, 0}))) return false;
+    if (!WriteVehicleObject(ctx, dir + "/top", HummerTop())) return false;
+    if (!WriteVehicleObject(ctx, dir + "/barrel", HummerBarrel())) return false;
+    const struct {
+        const char* name;
+        float x, z;
+    } wheels[] = {{"frwheel", 1.45f, 1.5f}, {"flwheel", -1.45f, 1.5f}, {"brwheel", 1.45f, -1.5f}, {"blwheel", -1.45f, -1.5f}};
+    for (const auto& w : wheels)
+        if (!WriteVehicleObject(ctx, dir + "/" + w.name, GAJeepWheel(w.x, w.z))) return false;
+    if (!WriteVehicleObject(ctx, dir + "/cockpit", VehicleCockpit(Rgb3{60, 64, 55}))) return false;
+    if (!WriteVehicleObject(ctx, dir + "/deadbody", VehicleWreck(1.4f, 0.4f, 2.3f))) return false;
+    return WriteVehicleFragments(ctx, dir, hull, 8.0f);
+}
+
 }  // namespace
 
-bool BuildWheeledVehicles(const Context& ctx) { return BuildGAJeep(ctx); }
+bool BuildWheeledVehicles(const Context& ctx) { return BuildGAJeep(ctx) && BuildMERCHummer(ctx); }
 
 }  // namespace mkdemo

@@ -91,17 +91,8 @@ void AliveStep(construct* con, TickInput* in, int k) {
     EMAJeepBlock* b = Block(con);
     VehicleHead* h = &b->head;
     UnitShare* rec = &h->unit;
-    const ControlInput& previous = in->records[0];
-    ControlInput& current = in->records[1];
-    VehicleRecover(h);
-    if (con == PlayerUnit)
-        Turret_playerAim(&b->turret, PlayerTFView, &b->sensor, previous, current, &h->look[0], &h->look[1], rec, k);
-    else
-        Turret_aim(&b->turret, current.axes[kAxisYaw], current.axes[kAxisPitch], &h->look[0], &h->look[1], rec, k);
-    int16_t steer = static_cast<int16_t>(h->look[2]);
-    WheelDrive_update(&b->drive, current.axes[kAxisSteer], &steer, rec, k, &current);
-    h->look[2] = steer;
-    TickUnitShare(con, rec, k, previous, current);
+    const ControlInput& current = in->records[1];
+    WheeledAliveBegin(con, h, &b->turret, &b->drive, &b->sensor, in, k);
     // The wheels roll: the tyre-track board and both wheels' billboards follow the wheel angle.
     const int32_t roll = b->drive.wheelAngle >> 3;
     *NamedBBoardLevel(con, "rearchain") = roll;

@@ -12,6 +12,7 @@
 #include "vehicles/types/EMASnowMob.h"
 #include "vehicles/types/EMATank.h"
 #include "vehicles/types/GAJeep.h"
+#include "vehicles/types/MERCHummer.h"
 #include "vehicles/types/VehicleFrame.h"
 
 namespace {
@@ -23,6 +24,7 @@ const VehicleTypeRow kRows[] = {
     {"EMALinebacker", EMALinebacker_itfc, EMALinebacker_checkSaved, EMALinebacker_form},
     {"EMASnowMob", EMASnowMob_itfc, EMASnowMob_checkSaved, EMASnowMob_form},
     {"GAJeep", GAJeep_itfc, GAJeep_checkSaved, GAJeep_form},
+    {"MERCHummer", MERCHummer_itfc, MERCHummer_checkSaved, MERCHummer_form},
 };
 
 }  // namespace

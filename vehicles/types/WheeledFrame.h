@@ -9,6 +9,8 @@ struct construct;
 struct AIUnitRecord;
 struct ControlInput;
 struct PjtThrower;
+struct SensorTip;
+struct TickInput;
 struct UnitLighting;
 struct VehicleHead;
 struct WeaponTurret;
@@ -29,3 +31,15 @@ void WheeledSteerOneGun(construct* con, VehicleHead* head, WeaponTurret* turret,
 // UPDATEAIUNIT of a wheeled type with one gun: the drive's status, and the turret's and the gun's in
 // weapon group 0, which is present.
 void WheeledOneGunStatus(WheelDrive* drive, WeaponTurret* turret, PjtThrower* gun, AIUnitRecord* ai);
+
+// The beginning of a wheeled type's alive tick: the recovery step, the turret's aim (the player's own
+// unit aims with its sensor beam), the wheel drive's update from the steering axis (the head's third look
+// value keeps the steering position) and the unit record's tick.
+void WheeledAliveBegin(construct* con, VehicleHead* head, WeaponTurret* turret, WheelDrive* drive, SensorTip* sensor,
+                       TickInput* in, int k);
+// The lights of a type with two rear lights: the torch and the two front halos at full level, the two
+// rear lights (full) and the two rear halos (half), shining from between the front halos.
+void WheeledInitLighting(construct* con, UnitLighting* lighting, const char* rearLight1, const char* rearLight2);
+// Wheels hung straight on the body (count of them, from wheels[0]): the first steered ones turn with the
+// steering angle, every wheel rolls with the roll angle.
+void WheeledPlaceWheels(construct* con, construct* const* wheels, int count, int steered, int32_t steer, int32_t roll);
