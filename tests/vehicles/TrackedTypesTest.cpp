@@ -26,6 +26,7 @@
 #include "vehicles/types/EMASnowMob.h"
 #include "vehicles/types/EMATank.h"
 #include "vehicles/types/VehicleTypes.h"
+#include "vehicles/modules/HullContact_local.h"
 #include "vehicles/modules/ModuleSaved.h"
 #include "world/Level.h"
 #include "world/Terrain.h"
@@ -144,8 +145,8 @@ public:
 
 // ---- The showroom and the methods.
 
-// Both sides hold one unit of every type that exists, far out of each other's sight, on the ground; the
-// wreck burns beside the task force.
+// Both sides hold one unit of every type that exists, far out of each other's sight, on the ground or on
+// the water; the wreck burns beside the task force.
 TEST_F(Showroom, BothSidesHoldEveryTypeAndTheWreckBurns) {
     Run(4, ControlInput{});
     int rowCount = 0;
@@ -158,7 +159,9 @@ TEST_F(Showroom, BothSidesHoldEveryTypeAndTheWreckBurns) {
             EXPECT_EQ(c->itfc, rows[i].itfc) << au << " " << i;
             EXPECT_TRUE(c->flags & kConstructPlaced);
             EXPECT_TRUE(c->flags & kConBusy);
-            EXPECT_NEAR(c->pos[1], GroundHeight(CurrentMatrix, c->pos, 0, 0, nullptr), 2500) << NameOf(c);
+            // On the ground, or on the water where the water stands higher (the boats).
+            const int32_t ground = GroundHeight(CurrentMatrix, c->pos, 0, 0, nullptr);
+            EXPECT_NEAR(c->pos[1], hull::FloatingSupport(ground, c->pos[0], c->pos[2]), 2500) << NameOf(c);
         }
     }
     const construct* a = UnitsOf("Showroom_EMA")[0];

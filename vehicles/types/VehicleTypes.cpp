@@ -11,6 +11,8 @@
 #include "vehicles/types/EMALinebacker.h"
 #include "vehicles/types/EMASnowMob.h"
 #include "vehicles/types/EMATank.h"
+#include "vehicles/types/GunBoat.h"
+#include "vehicles/types/SpeedBoat.h"
 #include "vehicles/types/VehicleFrame.h"
 
 namespace {
@@ -21,6 +23,8 @@ const VehicleTypeRow kRows[] = {
     {"EMAHaubitze", EMAHaubitze_itfc, EMAHaubitze_checkSaved, EMAHaubitze_form},
     {"EMALinebacker", EMALinebacker_itfc, EMALinebacker_checkSaved, EMALinebacker_form},
     {"EMASnowMob", EMASnowMob_itfc, EMASnowMob_checkSaved, EMASnowMob_form},
+    {"GunBoat", GunBoat_itfc, GunBoat_checkSaved, GunBoat_form},
+    {"SpeedBoat", SpeedBoat_itfc, SpeedBoat_checkSaved, SpeedBoat_form},
 };
 
 }  // namespace
