@@ -4,6 +4,7 @@
 // the AI's rules, hits, death and wreck, the saved forms, and the tank's flares.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "vehicles/types/EMASnowMob.h"
 #include "vehicles/types/EMATank.h"
 #include "vehicles/types/VehicleTypes.h"
+#include "vehicles/modules/HullContact_local.h"
 #include "vehicles/modules/ModuleSaved.h"
 #include "world/Level.h"
 #include "world/Terrain.h"
@@ -144,21 +146,27 @@ public:
 
 // ---- The showroom and the methods.
 
-// Both sides hold one unit of every type that exists, far out of each other's sight, on the ground; the
-// wreck burns beside the task force.
+// Both sides hold one unit of every type that exists, far out of each other's sight, on the ground or on
+// the water; the wreck burns beside the task force.
 TEST_F(Showroom, BothSidesHoldEveryTypeAndTheWreckBurns) {
     Run(4, ControlInput{});
     int rowCount = 0;
     const VehicleTypeRow* rows = VehicleTypeRows(&rowCount);
+    // Each side's land units and its boats (an action unit of their own) hold every type once.
     for (const char* au : {"Showroom_EMA", "Showroom_GA"}) {
-        const std::vector<construct*> units = UnitsOf(au);
+        std::vector<construct*> units = UnitsOf(au);
+        const std::vector<construct*> boats = UnitsOf((std::string(au) + "_Boats").c_str());
+        units.insert(units.end(), boats.begin(), boats.end());
         ASSERT_EQ(units.size(), size_t(rowCount)) << au;
-        for (int i = 0; i < rowCount; ++i) {
-            construct* c = units[size_t(i)];
-            EXPECT_EQ(c->itfc, rows[i].itfc) << au << " " << i;
+        for (int i = 0; i < rowCount; ++i)
+            EXPECT_EQ(std::count_if(units.begin(), units.end(), [&](const construct* u) { return u->itfc == rows[i].itfc; }), 1)
+                << au << " " << rows[i].name;
+        for (construct* c : units) {
             EXPECT_TRUE(c->flags & kConstructPlaced);
             EXPECT_TRUE(c->flags & kConBusy);
-            EXPECT_NEAR(c->pos[1], GroundHeight(CurrentMatrix, c->pos, 0, 0, nullptr), 2500) << NameOf(c);
+            // On the ground, or on the water where the water stands higher (the boats).
+            const int32_t ground = GroundHeight(CurrentMatrix, c->pos, 0, 0, nullptr);
+            EXPECT_NEAR(c->pos[1], hull::FloatingSupport(ground, c->pos[0], c->pos[2]), 2500) << NameOf(c);
         }
     }
     const construct* a = UnitsOf("Showroom_EMA")[0];

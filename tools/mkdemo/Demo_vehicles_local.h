@@ -28,5 +28,7 @@ datakit::ObjectFile VehicleCockpit(std::array<uint8_t, 3> panel);
 bool BuildTrackedVehicles(const Context& ctx);
 // The wheeled types' folders besides the jeep's (Objects/ga/jeep) and their crosshairs.
 bool BuildWheeledVehicles(const Context& ctx);
+// Objects/ema/gunboat and civil/speedboat.
+bool BuildBoats(const Context& ctx);
 
 }  // namespace mkdemo

@@ -114,10 +114,7 @@ void ChainDrive_init(ChainDrive* d, construct* con, int32_t classWord, int32_t* 
     const Rule* inc = ModuleUnitRule(con, "ThrottleInc");
     d->throttleInc[0] = ModuleRuleValue(inc, 0);
     d->throttleInc[1] = ModuleRuleValue(inc, 1);
-    const Rule* access = ModuleUnitRule(con, "AccessType");
-    const AccessType type = NamedAccessType(access->info[0] ? access->info[0] : "");
-    d->accessType = static_cast<int32_t>(type);
-    d->blockedMask = GetBlockedMask(type);
+    DriveAccessType(con, &d->accessType, &d->blockedMask);
     d->chainAnimScale = ModuleRuleValue(ModuleUnitRule(con, "ChainAnimScale"), 0);
     d->speed = 0;
     d->verticalVelocity = 0;

@@ -139,10 +139,10 @@ void VehiclePreloadWreck(construct* con, const char* directory) { PreloadDeadBod
 
 float VehicleScale(const construct* con) { return RuleValue(NamedUnitRule(con->unit, "scale"), 0); }
 
-float VehiclePlaceHead(construct* con, VehicleHead* head, const PlacementRecord* place) {
+float VehiclePlaceHead(construct* con, VehicleHead* head, const PlacementRecord* place, bool onGround) {
     VehicleCheckImpact(con);
     VehicleBeginPlace(con, 0);
-    VehiclePlaceBody(con, place, true);
+    VehiclePlaceBody(con, place, onGround);
     const float scale = VehicleScale(con);
     AddToTypePools(con);
     InitUnitShare(con, &head->unit, scale);
@@ -201,6 +201,10 @@ void VehicleReadCombatRules(construct* con, VehicleHead* head, const PlacementRe
 }
 
 void VehicleFindWarnings(VehicleHead* head) {
+    if (!head->cockpit) {
+        head->missileWarning = head->lockWarning = nullptr;
+        return;
+    }
     head->missileWarning = NamedBBoardLevel(head->cockpit, "warn_missile");
     head->lockWarning = NamedBBoardLevel(head->cockpit, "warn_lock");
 }

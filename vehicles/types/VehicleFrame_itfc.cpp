@@ -8,6 +8,7 @@
 #include "hud/UnitMarks.h"
 #include "objects/UnitServices.h"
 #include "render/Viewport.h"
+#include "vehicles/modules/BoatDrive.h"
 #include "vehicles/modules/ChainDrive.h"
 #include "vehicles/modules/SensorTip.h"
 #include "vehicles/modules/UnitLighting.h"
@@ -17,8 +18,8 @@
 #include "world/Construct.h"
 #include "world/Level.h"
 
-// The frame reaches either ground drive through the block it begins with.
-static_assert(offsetof(WheelDrive, g) == 0 && offsetof(ChainDrive, g) == 0);
+// The frame reaches every drive through the block it begins with.
+static_assert(offsetof(WheelDrive, g) == 0 && offsetof(ChainDrive, g) == 0 && offsetof(BoatDrive, g) == 0);
 
 namespace {
 

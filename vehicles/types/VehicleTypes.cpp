@@ -13,6 +13,8 @@
 #include "vehicles/types/EMATank.h"
 #include "vehicles/types/GAJeep.h"
 #include "vehicles/types/MERCHummer.h"
+#include "vehicles/types/GunBoat.h"
+#include "vehicles/types/SpeedBoat.h"
 #include "vehicles/types/VehicleFrame.h"
 
 namespace {
@@ -25,6 +27,8 @@ const VehicleTypeRow kRows[] = {
     {"EMASnowMob", EMASnowMob_itfc, EMASnowMob_checkSaved, EMASnowMob_form},
     {"GAJeep", GAJeep_itfc, GAJeep_checkSaved, GAJeep_form},
     {"MERCHummer", MERCHummer_itfc, MERCHummer_checkSaved, MERCHummer_form},
+    {"GunBoat", GunBoat_itfc, GunBoat_checkSaved, GunBoat_form},
+    {"SpeedBoat", SpeedBoat_itfc, SpeedBoat_checkSaved, SpeedBoat_form},
 };
 
 }  // namespace
