@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 struct construct;
 struct ConstructPool;
@@ -54,6 +55,24 @@ AUDef* CreateAUDef();
 void ReadAUDef(AUDef* def, int readerWord, int chunkSize, FILE* stream);
 // The same from a body in memory (fileName names the file in messages); returns the bytes it took.
 size_t ReadAUDefBody(AUDef* def, int readerWord, const uint8_t* body, size_t size, const char* fileName);
+
+// One unit entry of an action-unit chunk as it is written: the units-file name (a 32-byte field), the
+// percentage, the place record and, with withData, the data block written behind "DATA".
+struct AUChunkEntry {
+    const char* type;
+    int32_t percentage;
+    const int32_t* place;  // six words
+    bool withData;
+    const uint8_t* data;
+    uint32_t dataSize;
+};
+// The body of an action-unit chunk (types 7 and 8) as ReadAUDefBody reads it: the 32-byte name, the
+// abstract clan, the header word, then per list its count and entries. Names longer than 31 characters
+// are cut. The game's chunk files and the data writers both write it.
+std::vector<uint8_t> AUDefChunkBody(const char* name, int32_t abstractClan, int32_t headerWord,
+                                    const std::vector<AUChunkEntry> (&lists)[3]);
+// The same of an action unit of the level, its units named by their units-file entries.
+std::vector<uint8_t> AUDefChunkBody(const AUDef* def);
 AUDef* NamedAUDef(const char* name);
 // The first action unit whose pool holds the construct, with its position there; null when none.
 AUDef* FindAUOfUnit(const construct* con, int* index);

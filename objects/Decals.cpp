@@ -96,11 +96,12 @@ void LinkTrail(construct* con, construct* previous) {
 
 // ---- Wave.
 
-// A ramp table read whole; false (the bytes read in *got) when it is not 256 bytes long.
+// A ramp table: the file's first 256 bytes (a longer file's rest is not read, where a whole read would run
+// past the table); false (the bytes read in *got) when it is shorter, which would leave the table partly
+// unset.
 bool LoadRamp(uint8_t* table, const char* name, char* path, size_t pathSize, int32_t* got) {
     std::snprintf(path, pathSize, "%s%c%s%c%s", ANIMTABLESROOT, kPathSeparator, "wave", kPathSeparator, name);
-    // LoadBlock refuses a longer file; a shorter one would leave the table partly unset.
-    *got = LoadBlock(table, kWaveRampSize, path);
+    *got = LoadBlockPrefix(table, kWaveRampSize, path);
     return *got == kWaveRampSize;
 }
 

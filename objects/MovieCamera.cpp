@@ -31,6 +31,7 @@
 #include "vehicles/modules/PjtThrower.h"
 #include "world/Construct.h"
 #include "world/ConstructPool.h"
+#include "world/CutScenes.h"
 #include "world/Level.h"
 #include "world/Player.h"
 #include "world/QZEvent.h"
@@ -179,6 +180,7 @@ construct* Create(Unit* entry, const char* directory) {
     con->unit = entry;
     con->itfc = MovieCamera_itfc;
     auto* d = static_cast<MovieCameraData*>(AllocItfcData(con, sizeof(MovieCameraData)));
+    RegisterCameraConstruct(con);
     const float scale = Value(NamedUnitRule(entry, "scale"), 0);
     Geom* g = LoadGeom(scale, directory ? directory : "", "camera", nullptr);
     AllocBSpheres(con);
@@ -332,9 +334,11 @@ void EditLocked(MovieCameraData* d, const ControlInput& before, const ControlInp
         UpdateAllScapeBoards();
     }
     if (EditKeyPressed(d, 4)) {
-        WriteAUChunkFile(d->lockedAU);
+        // A chunk file that cannot be written (no room, a read-only tree) is said so instead of "saved".
+        const bool saved = WriteAUChunkFile(d->lockedAU);
         char text[160];
-        std::snprintf(text, sizeof text, "saved au %s_%s", MissionName, d->lockedAU->name);
+        std::snprintf(text, sizeof text, saved ? "saved au %s_%s" : "ERROR: au %s_%s not saved", MissionName,
+                      d->lockedAU->name);
         ShowMessage(text, "");
     }
 }
@@ -477,7 +481,7 @@ void Tick(construct* con, const TickInput* in) {
     d->unit.outsidePos[0] = con->pos[0] + off.x, d->unit.outsidePos[1] = con->pos[1] + off.y, d->unit.outsidePos[2] = con->pos[2] + off.z;
     for (int i = 0; i < 9; ++i) d->unit.outsideOrient[i] = (i / 3 == 1) ? con->orient[i] : -con->orient[i];
     // 16, 17.
-    con->typeWords[0] = 127;
+    con->effectPhase = 127;
     d->lastRecorded = RecordReplayRunning ? RecordedConstruct : nullptr;
     if (con == PlayerUnit && TickIndex >= 0 && TickIndex == TickCount - 1)
         MovieCamera_itfc(con, ItfcMethod::DRAWOVERLAY, 0);
@@ -486,7 +490,7 @@ void Tick(construct* con, const TickInput* in) {
 // ---- The overlay ------------------------------------------------------------------------------------
 
 void DrawOverlay(construct* con) {
-    if (RecordReplayActive) return;  // the record/replay panel stands over the view
+    if (RecordReplayPanelShown) return;  // the record/replay panel stands over the view
     if (PlayerTFView && (PlayerTFView->panels[0] || PlayerTFView->panels[1] || PlayerTFView->panels[2])) return;
     const MovieCameraData* d = Data(con);
     static const uint8_t kColour[4] = {0, 255, 128, 255};
@@ -544,6 +548,14 @@ void FreeMovieCameraWaves() {
 }
 
 int MovieCameraWaveCount() { return WaveCount; }
+
+void ForgetMovieCameraLock(construct* camera, const construct* gone) {
+    MovieCameraData* d = camera && camera->itfc == MovieCamera_itfc ? Data(camera) : nullptr;
+    if (!d || !gone || d->lockedCon != gone) return;
+    d->lockedCon = nullptr;
+    d->lockedAU = nullptr;
+    d->lockedSlot = nullptr;
+}
 
 uintptr_t MovieCamera_itfc(construct* con, ItfcMethod method, uintptr_t arg) {
     switch (method) {

@@ -124,6 +124,13 @@ construct* CreateConstruct(int subCapacity, uint32_t flags);
 void FreeConstruct(construct* con);
 // A deep copy for instancing; the type must answer COPYITFCDATA.
 construct* CopyConstruct(const construct* con);
+
+// The checks of a stored pose (a saved game's construct, a scene file's keyframe) before it is taken:
+// everything a construct does starts from its position, which more than 16384 tiles from the origin
+// would overflow; an orientation is 1.15 fixed point, each entry near -1 .. 1 (a turned matrix's rounding
+// takes an entry a little past 1, so up to 2 passes), or its products with positions would overflow.
+bool PoseFarOutsideMap(const int32_t pos[3]);
+bool PoseBeyondFixed(const int32_t orient[9]);
 // Stores the four LOD Geoms; the first time also takes the level-0 Geom's sphere and box.
 void SetConstructGeoms(construct* con, Geom* g0, Geom* g1, Geom* g2, Geom* g3);
 void SetConstructShadowGeom(construct* con, Geom* g);

@@ -17,6 +17,9 @@ void CutSceneMessage(const char* format, ...) __attribute__((format(printf, 1, 2
 
 // The panel, once per frame before the world tick: its display and keys.
 void DrawRecordReplayPanel();
+// 1 while the panel's display stands over the main view (drawn in this frame: not while an export runs, a
+// clean snapshot is rendered or a replay was started for a clean view); 0 outside record/replay levels.
+extern int32_t RecordReplayPanelShown;
 // The text-input line's answer to one of the panel's prompts (mode 1 truncate, 2 load, 3 save, 4 start
 // time, 5 export folder).
 void RecordReplayCommand(const char* text, intptr_t mode);

@@ -71,10 +71,14 @@ void CheckMatrixTiles(const matrix* m, const char* name);
 // ends the program (exit code 1, no box; the text goes to the debug print); a file larger than the
 // buffer is fatal.
 int32_t LoadBlock(void* buffer, int32_t capacity, const char* path);
+// The same, but a longer file gives its first capacity bytes.
+int32_t LoadBlockPrefix(void* buffer, int32_t capacity, const char* path);
 // One little-endian 32-bit integer / float from a stream (0 past its end).
 int32_t ReadInt32(FILE* stream);
 float ReadFloat(FILE* stream);
 
 struct AUDef;
-// Writes the action unit to its chunk file "chunks\\<mission>_<action unit>". Not built yet: writes nothing.
-void WriteAUChunkFile(AUDef* au);
+// Writes the action unit to its chunk file "chunks\\<mission>_<action unit>": "CHNK", then one action-unit
+// chunk (type 7 or 8 as it was read, its 8-byte header, the body). False when the file cannot be written
+// (nothing is left of it then).
+bool WriteAUChunkFile(const AUDef* au);

@@ -354,5 +354,3 @@ void CheckMatrixTiles(const matrix* m, const char* name) {
         }
     }
 }
-
-void WriteAUChunkFile(AUDef* au) { (void)au; }

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "ai/AUDef.h"
 #include "core/Config.h"
 #include "core/Files.h"
 #include "core/Memory.h"
@@ -162,7 +164,31 @@ void WriteTileDefPoolFile(const matrix* m) {
     if (qzpk_fclose(f) != 0) FatalErrorF("Error(WriteTileDefPoolFile): can't write '%s'", path);
 }
 
-int32_t LoadBlock(void* buffer, int32_t capacity, const char* path) {
+bool WriteAUChunkFile(const AUDef* au) {
+    if (!au) return false;
+    char path[256];
+    std::snprintf(path, sizeof path, "chunks%c%s_%s", kPathSeparator, MissionName, au->name);
+    if (!qzpk_isdir("chunks")) host::MakeDirectory("chunks");
+    const std::vector<uint8_t> body = AUDefChunkBody(au);
+    // The chunk type the definition was read with (7 or 8); one made otherwise is written as 7.
+    const uint32_t type = au->readerWord == kChunkAUDef8 ? kChunkAUDef8 : kChunkAUDef7;
+    std::vector<uint8_t> file;
+    for (uint32_t v : {kCHNKMagic, type, static_cast<uint32_t>(body.size() + 8)})
+        for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    file.insert(file.end(), body.begin(), body.end());
+    FILE* f = qzpk_fopen(path, "wb");
+    if (!f) return false;
+    if (std::fwrite(file.data(), 1, file.size(), f) != file.size()) {
+        host::DiscardFile(f);
+        return false;
+    }
+    return qzpk_fclose(f) == 0;
+}
+
+namespace {
+
+// Reads the file's first bytes into the buffer: all of them, or with cut set at most capacity of them.
+int32_t ReadBlock(void* buffer, int32_t capacity, const char* path, bool cut) {
     Stream f(qzpk_fopen(path, "rb"));
     if (!f) {
         char msg[256];
@@ -170,11 +196,20 @@ int32_t LoadBlock(void* buffer, int32_t capacity, const char* path) {
         DebugPrintf("%s\n", msg);
         RunFatalExit(msg);
     }
-    const int32_t size = qzpk_filesize(path);
+    int32_t size = qzpk_filesize(path);
+    if (cut && size > capacity) size = capacity;
     if (size < 0 || size > capacity)
         FatalErrorF("Error(LoadBlock): File %s of %d bytes does not fit its buffer of %d", path, size, capacity);
     const size_t got = size > 0 ? qzpk_fread(buffer, 1, static_cast<size_t>(size), f.get()) : 0;
     return static_cast<int32_t>(got);
+}
+
+}  // namespace
+
+int32_t LoadBlock(void* buffer, int32_t capacity, const char* path) { return ReadBlock(buffer, capacity, path, false); }
+
+int32_t LoadBlockPrefix(void* buffer, int32_t capacity, const char* path) {
+    return ReadBlock(buffer, capacity, path, true);
 }
 
 int32_t ReadInt32(FILE* stream) {

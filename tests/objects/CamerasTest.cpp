@@ -4,19 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "ai/Clan.h"
 #include "ai/RecordReplay.h"
 #include "core/Keys.h"
+#include "hud/TFSelection.h"
+#include "hud/TFView.h"
 #include "objects/Cameras.h"
 #include "objects/MovieCamera.h"
 #include "objects/UnitShare.h"
 #include "objects/WayPointer.h"
+#include "render/ScreenText.h"
 #include "render/View.h"
 #include "render/Viewport.h"
 #include "vehicles/DemoLevel.h"
 #include "world/ConstructPool.h"
+#include "world/CutScenes.h"
 #include "world/Terrain.h"
 
 namespace kvtest {
@@ -134,6 +141,66 @@ TEST_F(Cameras, APathSkipsTheStretchesUnderTheGroundAndEndsInTheRightMode) {
         CallItfc(sat, ItfcMethod::CYCLEMODE, c.flag);
         EXPECT_EQ(CallItfc(sat, ItfcMethod::GETMODE), c.after) << c.mode;
     }
+}
+
+// FOLLOWTOGGLE on a unit far away: the camera jumps to the unit's framing and flies the one leg from there
+// to the unit (0.01 a tick, at most 100 ticks), moving from its first ticks; a leg of no length from the
+// jump point would hold it still for a second and double the flight. Nearer, it flies both legs (the
+// stretches under the ground skipped).
+TEST_F(Cameras, FollowingAFarUnitJumpsAndFliesOneLeg) {
+    construct* jeep = UnitsOf("Cut_Convoy").at(0);
+    const struct {
+        const char* name;
+        int32_t away;  // in x and z from the unit
+        int atMost;    // ticks to reach the unit
+    } cases[] = {{"far: jumps", 900000, 110}, {"near: two legs", 100000, 130}};
+    for (const auto& c : cases) {
+        construct* sat = Make(SatCamera_itfc);
+        sat->pos[0] = jeep->pos[0] - c.away;
+        sat->pos[2] = jeep->pos[2] - c.away;
+        sat->pos[1] = jeep->pos[1] + 150000;
+        CallItfc(sat, ItfcMethod::FOLLOWTOGGLE, reinterpret_cast<uintptr_t>(jeep));
+        ASSERT_EQ(CallItfc(sat, ItfcMethod::GETMODE), 4u) << c.name;
+        const int32_t start[3] = {sat->pos[0], sat->pos[1], sat->pos[2]};
+        Tick(sat, 2);
+        EXPECT_GT(std::hypot(double(sat->pos[0] - start[0]), double(sat->pos[1] - start[1]), double(sat->pos[2] - start[2])),
+                  200.0)
+            << c.name << ": the flight starts at once";
+        int ticks = 2;
+        while (CallItfc(sat, ItfcMethod::GETMODE) == 4 && ticks < 400) {
+            Tick(sat);
+            ++ticks;
+        }
+        EXPECT_EQ(CallItfc(sat, ItfcMethod::GETMODE), 6u) << c.name;
+        EXPECT_LE(ticks, c.atMost) << c.name;
+    }
+}
+
+// The cameras hold constructs by pointer: one that is freed (a load destroys action units' units) is
+// forgotten by every camera that held it.
+TEST_F(Cameras, CamerasForgetAFreedConstruct) {
+    construct* sat = Make(SatCamera_itfc);
+    construct* stat = Make(StatCamera_itfc);
+    construct* watch = Make(WatchCamera_itfc);
+    construct* kept = Dot(900000, 30000, 900000);
+    construct* gone = CreateConstruct(0, 0);
+    gone->pos[0] = 950000, gone->pos[1] = 30000, gone->pos[2] = 900000;
+    gone->sphere.radius = 1000;
+    CallItfc(sat, ItfcMethod::ADDTARGET, reinterpret_cast<uintptr_t>(gone));
+    CallItfc(sat, ItfcMethod::ADDTARGET, reinterpret_cast<uintptr_t>(kept));
+    CallItfc(stat, ItfcMethod::ATTACH, reinterpret_cast<uintptr_t>(gone));
+    CallItfc(watch, ItfcMethod::ATTACH, reinterpret_cast<uintptr_t>(kept));
+    CallItfc(watch, ItfcMethod::SETWATCHVALUE, reinterpret_cast<uintptr_t>(gone));
+    FreeConstruct(gone);
+    EXPECT_EQ(SatCameraTargetCount(sat), 1);
+    SatCameraState state{};
+    ASSERT_TRUE(GetSatCameraState(sat, &state));
+    EXPECT_EQ(state.followed, kept);
+    // Their ticks and framing touch only what is left.
+    const int32_t standing[3] = {stat->pos[0], stat->pos[1], stat->pos[2]};
+    for (construct* c : {sat, stat, watch}) Tick(c, 3);
+    CallItfc(sat, ItfcMethod::FRAMETARGETS, 1);
+    EXPECT_EQ(std::memcmp(standing, stat->pos, sizeof standing), 0) << "the static camera has no target";
 }
 
 TEST_F(Cameras, TheStaticCameraReaimsWhenLeftBehindOrTouched) {
@@ -378,6 +445,62 @@ TEST_F(MovieCam, APickedActionUnitIsLockedAndEditedByTheKeys) {
     Step(cam, Keys({}));
     keypad6(false);
     EXPECT_EQ(slot[0], x + 1000);
+}
+
+// The overlay stands aside only for the record/replay panel: with the panel hidden (a clean-view replay)
+// it shows the key frames of the camera's path. Its tick sets the phase word as other types do.
+TEST_F(MovieCam, TheOverlayShowsTheKeyFramesWhereThePanelIsNotShown) {
+    construct* cam = MakeMovieCamera();
+    int32_t size = 0;
+    auto* block = reinterpret_cast<uint8_t*>(CallItfc(cam, ItfcMethod::GETITFCDATA, reinterpret_cast<uintptr_t>(&size)));
+    const int32_t two = 2;
+    std::memcpy(block + kMovieSavedKeyCount, &two, 4);
+    CallItfc(cam, ItfcMethod::SETITFCDATA, reinterpret_cast<uintptr_t>(block));
+    qzFree(block);
+    static std::vector<std::string> texts;
+    SetScreenTextSink([](int32_t, int32_t, int32_t, const char* text) { texts.push_back(text); });
+    const struct {
+        int32_t panelShown;
+        bool drawn;
+    } cases[] = {{1, false}, {0, true}};
+    for (const auto& c : cases) {
+        texts.clear();
+        RecordReplayPanelShown = c.panelShown;
+        CallItfc(cam, ItfcMethod::DRAWOVERLAY, 0);
+        const bool keyFrames = std::find(texts.begin(), texts.end(), "2 keyframes ") != texts.end();
+        EXPECT_EQ(keyFrames, c.drawn) << c.panelShown;
+        EXPECT_EQ(texts.empty(), !c.drawn) << c.panelShown;
+    }
+    SetScreenTextSink(nullptr);
+    RecordReplayPanelShown = 0;
+    Step(cam, Keys({}));
+    EXPECT_EQ(cam->effectPhase, 127);
+}
+
+// A load destroys and makes action units' units again: a camera whose locked unit is freed lets go of the
+// lock, and its keys and overlay no longer reach the unit.
+TEST_F(MovieCam, ALockOnAFreedUnitIsLetGo) {
+    construct* cam = MakeMovieCamera();
+    AUDef* au = NamedAUDef("Cut_Convoy");
+    PickedConstruct = UnitsOf("Cut_Convoy").at(0);
+    Step(cam, Keys({}));
+    Step(cam, Keys({18}));
+    PickedConstruct = nullptr;
+    AUDef_itfc(au, ItfcMethod::DESTROY);
+    for (int i = 0; i < ClanCount; ++i) BuildAUWaypointLists(ClanTable[i]);
+    UpdateTFSelection(PlayerTFView);
+    FlushQZEvents();
+    RecordReplayPanelShown = 0;
+    CallItfc(cam, ItfcMethod::DRAWOVERLAY, 0);
+    KeyStates[0x4D] = 0x80;
+    Step(cam, Keys({}));
+    KeyStates[0x4D] = 0;
+    EXPECT_FALSE(au->placed) << "nothing placed it again";
+    // Fire 1 now drops a wave (or nothing without the type) instead of releasing a lock.
+    Step(cam, Keys({}));
+    Step(cam, Keys({18}));
+    EXPECT_EQ(MovieCameraWaveCount(), FindItfc("Wave") ? 1 : 0);
+    FreeMovieCameraWaves();
 }
 
 TEST_F(MovieCam, ATestWaveNeedsItsTypeAndTeardownFreesTheWaves) {
