@@ -83,3 +83,7 @@ int32_t* AUDef_FindUnitSlot(AUDef* au, const construct* con, int* index);
 uintptr_t AUDef_itfc(AUDef* au, ItfcMethod method, uintptr_t arg = 0);
 // Removes it from the table, takes its units out of the world, destroys them and frees it; null ignored.
 void DeleteAUDef(AUDef* au);
+// Makes the unit (at full strength, with the place record, without a parameter block) the first entry of
+// the action unit's list of a level clan, the list made when it is empty: the unit a player takes or is
+// given. The action unit's units are not made here.
+void SetAUDefFirstUnit(AUDef* au, int listIndex, Unit* unit, const int32_t place[6]);

@@ -19,7 +19,6 @@ void FundRaiseAll() {}
 void SendGameStatus(uint32_t status) { (void)status; }
 void UpdatePlayersAlive() {}
 void CheckRoundEnd() {}
-void SetMovieCamera() {}
 void DrawFragsDeaths() {}
 void DrawWelcomeScreen() {}
 void DrawChooseSideMenu() {}

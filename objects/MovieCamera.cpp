@@ -270,16 +270,17 @@ void DropWave(construct* con) {
     std::snprintf(path, sizeof path, "%s%c%s", OBJROOT, kPathSeparator, "wavetest");
     auto* made = reinterpret_cast<construct*>(wave(nullptr, ItfcMethod::CREATE, reinterpret_cast<uintptr_t>(path)));
     if (!made) return;
-    // The level keeps a bounded number of test waves: the oldest goes for a new one.
+    // The level keeps a bounded number of test waves: the oldest goes for a new one. The camera drops
+    // them in its tick, while the busy pools are walked: a wave joins and leaves them through the deferred
+    // construct events.
     if (WaveCount >= kMaxWaves) {
         construct* oldest = Waves[0];
         std::memmove(Waves, Waves + 1, sizeof(Waves[0]) * (kMaxWaves - 1));
         --WaveCount;
-        CallItfc(oldest, ItfcMethod::UNPLACE, 0);
-        CallItfc(oldest, ItfcMethod::DESTROY, 0);
+        CreateQZEvent(QZEventKind::Free, oldest);
     }
     Waves[WaveCount++] = made;
-    MakeBuzy(made, 0);
+    CreateQZEvent(QZEventKind::Buzy0, made);
     ActivateConstruct(made);
     std::memcpy(made->pos, con->pos, sizeof made->pos);
     std::memcpy(made->orient, con->orient, sizeof made->orient);

@@ -14,6 +14,7 @@
 #include "core/Keys.h"
 #include "hud/TFSelection.h"
 #include "hud/TFView.h"
+#include "hud/TacticalMap.h"
 #include "objects/Cameras.h"
 #include "objects/MovieCamera.h"
 #include "objects/UnitShare.h"
@@ -24,6 +25,8 @@
 #include "vehicles/DemoLevel.h"
 #include "world/ConstructPool.h"
 #include "world/CutScenes.h"
+#include "world/Level.h"
+#include "world/Player.h"
 #include "world/Terrain.h"
 
 namespace kvtest {
@@ -477,6 +480,29 @@ TEST_F(MovieCam, TheOverlayShowsTheKeyFramesWhereThePanelIsNotShown) {
     EXPECT_EQ(cam->effectPhase, 127);
 }
 
+// The view loop's pick: the action unit's unit nearest before the eye whose projected sphere holds the
+// screen point; not the player's own unit, nothing behind the eye, nothing beside the point.
+TEST_F(MovieCam, TheViewPicksTheNearestActionUnitMemberBeforeTheEye) {
+    ASSERT_NE(MainViewPort, nullptr);
+    construct* near = UnitsOf("Cut_Convoy").at(0);
+    construct* far = UnitsOf("Cut_Convoy").at(1);
+    // Both jeeps on one line ahead of the eye, looking along +z.
+    std::memcpy(far->pos, near->pos, sizeof far->pos);
+    far->pos[2] += 30000;
+    const FixMatrix straight = {{32767, 0, 0, 0, 32767, 0, 0, 0, 32767}};
+    MainViewPort->view = straight;
+    MainViewPort->focal[0] = MainViewPort->focal[1] = 400;
+    MainViewPort->cameraPos = FixVec{near->pos[0], near->pos[1], near->pos[2] - 20000};
+    const int32_t cx = MainViewPort->centreX, cy = MainViewPort->centreY;
+    EXPECT_EQ(PickActionUnitMember(cx, cy), near);
+    EXPECT_EQ(PickActionUnitMember(cx + 300, cy), nullptr) << "beside the point";
+    PlayerUnit = near;
+    EXPECT_EQ(PickActionUnitMember(cx, cy), far) << "the player's own unit is passed over";
+    PlayerUnit = nullptr;
+    MainViewPort->cameraPos.z = far->pos[2] + 20000;  // both behind the eye
+    EXPECT_EQ(PickActionUnitMember(cx, cy), nullptr);
+}
+
 // A load destroys and makes action units' units again: a camera whose locked unit is freed lets go of the
 // lock, and its keys and overlay no longer reach the unit.
 TEST_F(MovieCam, ALockOnAFreedUnitIsLetGo) {
@@ -503,15 +529,63 @@ TEST_F(MovieCam, ALockOnAFreedUnitIsLetGo) {
     FreeMovieCameraWaves();
 }
 
-TEST_F(MovieCam, ATestWaveNeedsItsTypeAndTeardownFreesTheWaves) {
-    construct* cam = MakeMovieCamera();
-    Step(cam, Keys({}));
-    Step(cam, Keys({18}));
-    if (FindItfc("Wave")) {
-        EXPECT_EQ(MovieCameraWaveCount(), 1);
-    } else {
-        EXPECT_EQ(MovieCameraWaveCount(), 0) << "without the Wave type nothing is dropped";
+// The local player is put into the movie camera through his action unit: its units give way to a placed
+// camera at his start position, which takes his input and the level's cameras; again, a new one.
+TEST_F(MovieCam, SetMovieCameraPutsThePlayersActionUnitIntoTheCamera) {
+    AUDef* au = NamedAUDef("Cut_Convoy");
+    SetMovieCamera();
+    EXPECT_FALSE(OwnPlayer->flags & 0x80) << "without an action unit nothing happens";
+    EXPECT_EQ(au->pool->count, 2);
+    const int32_t start[6] = {900000, 40000, 880000, 0, 0, 0};  // z, y, x, two words, heading
+    SetPlayerAU(OwnPlayer, au);
+    std::memcpy(OwnPlayer->startPosition, start, sizeof start);
+    // The player's action unit stands for the side of abstract clan 2, as a networked level makes it.
+    AUDef_itfc(au, ItfcMethod::DESTROY);
+    au->abstractClan = 2;
+    for (int pass = 0; pass < 2; ++pass) {
+        SetMovieCamera();
+        ASSERT_NE(au->pool, nullptr);
+        ASSERT_EQ(au->pool->count, 1) << pass;
+        construct* cam = au->pool->constructs[0];
+        EXPECT_EQ(cam->itfc, MovieCamera_itfc) << pass;
+        EXPECT_TRUE(au->placed && (cam->flags & kConstructPlaced)) << pass;
+        EXPECT_EQ(cam->pos[0], 880000) << pass;
+        EXPECT_EQ(cam->pos[2], 900000) << pass;
+        EXPECT_EQ(cam->clan, AbstractClanMap[2]) << pass;
+        EXPECT_EQ(cam->playerCell, OwnPlayer) << pass;
+        EXPECT_STREQ(OwnPlayer->unitType, "MovieCamera");
+        EXPECT_TRUE(OwnPlayer->flags & 0x80);
+        SatCameraState state{};
+        ASSERT_TRUE(GetSatCameraState(SatCamera, &state));
+        EXPECT_EQ(state.followed, cam) << pass;
     }
+    SetPlayerAU(OwnPlayer, nullptr);
+    OwnPlayer->flags &= ~0x80u;
+}
+
+// Waves are dropped in the camera's tick, while the busy pools are walked (where joining or leaving them
+// directly is fatal): they join their pool through the deferred events, and the 65th takes the place of
+// the oldest. The teardown frees them.
+TEST_F(MovieCam, TestWavesAreDroppedInTheTickAndTeardownFreesThem) {
+    construct* cam = MakeMovieCamera();
+    if (!FindItfc("Wave")) {
+        Step(cam, Keys({}));
+        Step(cam, Keys({18}));
+        EXPECT_EQ(MovieCameraWaveCount(), 0) << "without the Wave type nothing is dropped";
+        return;
+    }
+    for (int i = 0; i < 65; ++i) {
+        BuzyGuard = 1;
+        Step(cam, Keys({}));
+        Step(cam, Keys({18}));
+        BuzyGuard = 0;
+        FlushQZEvents();
+    }
+    EXPECT_EQ(MovieCameraWaveCount(), 64);
+    int busyWaves = 0;
+    for (int i = 0; i < BuzyPools[0]->count; ++i)
+        if (BuzyPools[0]->constructs[i]->itfc == FindItfc("Wave")) ++busyWaves;
+    EXPECT_EQ(busyWaves, 64) << "every wave standing ticks; the oldest has gone";
     FreeMovieCameraWaves();
     EXPECT_EQ(MovieCameraWaveCount(), 0);
 }
