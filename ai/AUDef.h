@@ -73,6 +73,9 @@ std::vector<uint8_t> AUDefChunkBody(const char* name, int32_t abstractClan, int3
                                     const std::vector<AUChunkEntry> (&lists)[3]);
 // The same of an action unit of the level, its units named by their units-file entries.
 std::vector<uint8_t> AUDefChunkBody(const AUDef* def);
+// A world file's unit data chunk: bytes become the data block of the unit of list `list` (0..2) of the
+// au-th action unit, replacing the block there; 0 (nothing stored) when there is no such unit.
+int StoreAUUnitData(int32_t au, int32_t list, int32_t unit, const uint8_t* data, int32_t bytes);
 AUDef* NamedAUDef(const char* name);
 // The first action unit whose pool holds the construct, with its position there; null when none.
 AUDef* FindAUOfUnit(const construct* con, int* index);

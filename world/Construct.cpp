@@ -4,10 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ai/RecordReplay.h"
 #include "core/Fix3D.h"
 #include "core/Memory.h"
-#include "objects/Cameras.h"
 #include "platform/Sound.h"
 #include "render/Stamps.h"
 #include "world/QZEvent.h"
@@ -75,9 +73,9 @@ void FreeConstruct(construct* con) {
     // A queued event that still names this construct would run on freed memory: it is dropped.
     ForgetQZEventsOf(con);
     // A cut scene's segments hold their unit by reference: they forget a unit that is gone.
-    if (con->cutTrack) ForgetCutSceneUnit(con);
+    if (con->cutTrack && ForgetCutSceneUnitHook) ForgetCutSceneUnitHook(con);
     // The cameras hold their targets by pointer.
-    ForgetCameraReferences(con);
+    if (ForgetCameraReferencesHook) ForgetCameraReferencesHook(con);
     qzFree(con->itfcData);
     qzFree(con->spheres);
     qzFree(con->spots);

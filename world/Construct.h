@@ -122,6 +122,12 @@ struct construct {
 construct* CreateConstruct(int subCapacity, uint32_t flags);
 // Frees the construct and everything it owns; null is ignored.
 void FreeConstruct(construct* con);
+// Called for a construct with a record/replay track as it is freed, so that the cut scenes forget it; the
+// game binds it to the record/replay's ForgetCutSceneUnit (game/LayerHooks.cpp).
+extern void (*ForgetCutSceneUnitHook)(construct* con);
+// Called for every construct as it is freed, so that the cameras forget a target that is gone; the game
+// binds it to the cameras' ForgetCameraReferences (game/LayerHooks.cpp).
+extern void (*ForgetCameraReferencesHook)(construct* con);
 // A deep copy for instancing; the type must answer COPYITFCDATA.
 construct* CopyConstruct(const construct* con);
 

@@ -5,21 +5,15 @@
 #include <cstring>
 #include <iterator>
 
-#include "ai/AUDef.h"
-#include "ai/Clan.h"
 #include "core/Config.h"
 #include "core/Files.h"
 #include "core/Keys.h"
 #include "core/Memory.h"
 #include "core/Rules.h"
-#include "hud/MousePtr.h"
-#include "hud/TFSelection.h"
-#include "hud/TFView.h"
 #include "objects/Itfc.h"
 #include "objects/Units.h"
 #include "world/Construct.h"
 #include "world/ConstructPool.h"
-#include "world/Level.h"
 
 PlayerCell* PlayerTable[kMaxPlayers];
 int32_t PlayerCount = 0;
@@ -196,7 +190,7 @@ bool ReplayRemoteInput(PlayerCell* cell) {
 void SetInputConstruct(construct* con, PlayerCell* cell) {
     if (con) con->playerCell = cell;
     if (cell) {
-        SetMousePtrPos(0, 0);
+        if (SetMousePtrPosHook) SetMousePtrPosHook(0, 0);
         for (ControlInput* in : {&cell->unitBefore, &cell->unitNow}) memset(in->axes, 0, sizeof in->axes);
         for (AxisBinding& b : AxisBindings) b.scale = 256;
     }
@@ -233,28 +227,4 @@ void SwitchCameraObjects(construct* unit) {
         }
     }
     if (unit) SetInputConstruct(unit, OwnPlayer);
-}
-
-void SetMovieCamera() {
-    PlayerCell* cell = OwnPlayer;
-    AUDef* au = cell ? cell->actionUnit : nullptr;
-    if (!au) return;
-    DebugPrintf("SETMOVIECAM\n");
-    // The action unit's units go, placed or not: the camera takes their place in a pool made anew.
-    if (au->pool) AUDef_itfc(au, ItfcMethod::DESTROY);
-    CopyName(cell->unitType, sizeof cell->unitType, "MovieCamera");
-    Clan* side = AbstractClanMap[2];
-    if (!side) FatalError("Error(SetMovieCamera): This AU's abstract clan is not mapped");
-    Unit* type = NamedUnit(cell->unitType);
-    if (!type) FatalErrorF("Error(SetMovieCamera): No Unit with name %s", cell->unitType);
-    SetAUDefFirstUnit(au, ClanIndex(side), type, cell->startPosition);
-    if (!au->pool) AUDef_itfc(au, ItfcMethod::CREATE);
-    if (!au->placed) AUDef_itfc(au, ItfcMethod::PLACE);
-    construct* camera = au->pool && au->pool->count > 0 ? au->pool->constructs[0] : nullptr;
-    for (construct* view : {SatCamera, StatCamera})
-        if (view) CallItfc(view, ItfcMethod::ATTACH, reinterpret_cast<uintptr_t>(camera));
-    for (int i = 0; i < ClanCount; ++i) BuildAUWaypointLists(ClanTable[i]);
-    UpdateTFSelection(PlayerTFView);
-    SetInputConstruct(camera, cell);
-    cell->flags |= 0x80;
 }

@@ -109,14 +109,11 @@ void SetInputConstruct(construct* con, PlayerCell* cell);
 // Shift held adds it to its targets; the StatCamera attaches to it), takes OwnPlayer's input away from
 // every other construct that had it, and makes the unit OwnPlayer's input receiver. Null only releases.
 void SwitchCameraObjects(construct* unit);
-// Puts the local player into the movie camera (OwnPlayer's cell, when it has an action unit): the action
-// unit's units are destroyed, the cell's unit type becomes "MovieCamera", which becomes the first unit of
-// the action unit's list of the player's side at the cell's start position, made and placed; the level's
-// satellite and static cameras attach to it, the clans' lists and the task force are rebuilt, it takes
-// the cell's input, and the cell is flagged as watching through the camera (0x80).
-void SetMovieCamera();
 
 // Where the mouse pointer stands (x, y, and z, its wheel position); set by the mouse pointer's module.
 // Without a pointer the position reads as (0, 0, 0), where a new pointer starts.
 using MousePointerReader = void (*)(int32_t* x, int32_t* y, int32_t* z);
 extern MousePointerReader MousePointerPosition;
+// Moves the mouse pointer (when there is one) to x, y; the game binds it to the pointer module's
+// SetMousePtrPos (game/LayerHooks.cpp).
+extern void (*SetMousePtrPosHook)(int32_t x, int32_t y);
