@@ -6,6 +6,8 @@ JOBS ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ make pkg-config libsdl2-dev libenet-dev \
 	libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev \
 	libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core python3
+# The benchmarks' peer of the rasterizer (bench_raster_gl, Mesa's llvmpipe through EGL without a window).
+BENCH_PACKAGES := libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # A compiler cache speeds up rebuilds where one is installed; the build does not need it.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -15,10 +17,10 @@ FUZZ_RUNS ?= 3000
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # Absolute: the harnesses work in a data folder of their own.
 FUZZ_DIR := $(CURDIR)/build/fuzz
-# Harness options: a slow input counts as a hang after 10 s; the fatal path of a reader leaves what it
+# Harness options: a slow input counts as a hang after 30 s (the first input of a harness builds the demo tree); the fatal path of a reader leaves what it
 # had read to the process exit, so leaks are not reported by the fuzz runs (the unit tests check them).
 FUZZ_ENV := ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-FUZZ_FLAGS := -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+FUZZ_FLAGS := -timeout=30 -rss_limit_mb=2048 -print_final_stats=1
 
 .PHONY: run test bench benchbuild benchci deps release testbuild demo clean fuzzbuild fuzz fuzzci
 
@@ -61,6 +63,11 @@ test: testbuild
 	  ctest --test-dir build/test --output-on-failure -j $(JOBS) --timeout 600
 
 benchbuild: deps
+	@missing=""; for p in $(BENCH_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  $(SUDO) apt-get update && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends $$missing; \
+	fi
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=OFF -DKV_BENCH=ON $(LAUNCHER)
 	cmake --build build/bench -j $(JOBS)
 	build/bench/mkdemo --out build/bench/demo >/dev/null
