@@ -56,9 +56,12 @@ public:
 };
 
 TEST_F(CutSceneLevel, TheLevelMakesTheConvoysCutSceneWithATrackPerJeep) {
-    ASSERT_EQ(CutSceneCount, 1);
+    // The convoy's scene first, then the movie camera's (one track, for its key-frame paths).
+    ASSERT_EQ(CutSceneCount, 2);
     EXPECT_EQ(Scene()->trackCount, 2);
     for (int i = 0; i < 2; ++i) EXPECT_EQ(Jeep(i)->cutTrack, &Scene()->tracks[i]);
+    EXPECT_STREQ(CutSceneTable[1]->au->name, "Cut_Camera");
+    EXPECT_EQ(CutSceneTable[1]->trackCount, 1);
     EXPECT_TRUE(RecordReplayActive);
 }
 
@@ -266,7 +269,7 @@ TEST_F(SceneFiles, CorruptFilesAreRefusedAndTheScenesStayAsTheyWere) {
         {"empty", {}},
         {"wrong magic", withI32(0, 0x12345678)},
         {"33 scenes", withI32(4, 33)},
-        {"more scenes than bytes", withI32(4, 2)},
+        {"more scenes than bytes", withI32(4, 3)},
         {"name without terminator", unterminated},
         {"unknown action unit", unknown},
         {"65 segments", withI32(72, 65)},
@@ -314,7 +317,8 @@ TEST_F(SceneFiles, TheDatakitWriterMakesWhatTheGameWrites) {
         seg.inputs.push_back(in);
     }
     datakit::SceneCut scene{"Cut_Convoy", {{seg}, {}}};
-    EXPECT_EQ(datakit::SceneFileBytes({scene}), saved);
+    datakit::SceneCut camera{"Cut_Camera", {{}}};
+    EXPECT_EQ(datakit::SceneFileBytes({scene, camera}), saved);
 }
 
 TEST_F(SceneFiles, TheStartTimeAndExportPromptsRunTheReplay) {
