@@ -73,6 +73,10 @@ std::vector<uint8_t> AUDefChunkBody(const char* name, int32_t abstractClan, int3
                                     const std::vector<AUChunkEntry> (&lists)[3]);
 // The same of an action unit of the level, its units named by their units-file entries.
 std::vector<uint8_t> AUDefChunkBody(const AUDef* def);
+// Writes the action unit to its chunk file "chunks\\<mission>_<action unit>": "CHNK", then one action-unit
+// chunk (type 7 or 8 as it was read, its 8-byte header, the body). False when the file cannot be written
+// (nothing is left of it then).
+bool WriteAUChunkFile(const AUDef* au);
 // A world file's unit data chunk: bytes become the data block of the unit of list `list` (0..2) of the
 // au-th action unit, replacing the block there; 0 (nothing stored) when there is no such unit.
 int StoreAUUnitData(int32_t au, int32_t list, int32_t unit, const uint8_t* data, int32_t bytes);

@@ -1,9 +1,16 @@
 // The action-unit chunk's body as it is written: the layout that ReadAUDefBody reads, field by field,
 // little-endian.
+#include <cstdio>
 #include <cstring>
 
 #include "ai/AUDef.h"
+#include "core/Config.h"
+#include "core/Files.h"
+#include "core/Package.h"
+#include "host/Fs.h"
 #include "objects/Units.h"
+#include "world/Level.h"
+#include "world/WorldFile.h"
 
 namespace {
 
@@ -55,4 +62,25 @@ std::vector<uint8_t> AUDefChunkBody(const AUDef* def) {
         }
     }
     return AUDefChunkBody(def->name, def->abstractClan, def->headerWord, lists);
+}
+
+bool WriteAUChunkFile(const AUDef* au) {
+    if (!au) return false;
+    char path[256];
+    std::snprintf(path, sizeof path, "chunks%c%s_%s", kPathSeparator, MissionName, au->name);
+    if (!qzpk_isdir("chunks")) host::MakeDirectory("chunks");
+    const std::vector<uint8_t> body = AUDefChunkBody(au);
+    // The chunk type the definition was read with (7 or 8); one made otherwise is written as 7.
+    const uint32_t type = au->readerWord == kChunkAUDef8 ? kChunkAUDef8 : kChunkAUDef7;
+    std::vector<uint8_t> file;
+    for (uint32_t v : {kCHNKMagic, type, static_cast<uint32_t>(body.size() + 8)})
+        for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    file.insert(file.end(), body.begin(), body.end());
+    FILE* f = qzpk_fopen(path, "wb");
+    if (!f) return false;
+    if (std::fwrite(file.data(), 1, file.size(), f) != file.size()) {
+        host::DiscardFile(f);
+        return false;
+    }
+    return qzpk_fclose(f) == 0;
 }

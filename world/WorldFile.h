@@ -105,8 +105,3 @@ void LoadAnimTable(uint8_t table[kAnimTableSize], const char* folder, const char
 int32_t ReadInt32(FILE* stream);
 float ReadFloat(FILE* stream);
 
-struct AUDef;
-// Writes the action unit to its chunk file "chunks\\<mission>_<action unit>": "CHNK", then one action-unit
-// chunk (type 7 or 8 as it was read, its 8-byte header, the body). False when the file cannot be written
-// (nothing is left of it then).
-bool WriteAUChunkFile(const AUDef* au);
