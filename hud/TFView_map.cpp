@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ai/AUDef.h"
 #include "ai/Clan.h"
 #include "ai/RecordReplay.h"
 #include "ai/WayTree.h"
@@ -544,6 +545,32 @@ construct* PickUnitAtPointer(ViewPort* vp, int32_t x, int32_t y, ConstructPool* 
             if (holds(con, &con->spheres[k])) return con;
     }
     return nullptr;
+}
+
+construct* PickActionUnitMember(int32_t x, int32_t y) {
+    if (!MainViewPort) return nullptr;
+    const FixMatrix& view = MainViewPort->view;
+    const FixVec& eye = MainViewPort->cameraPos;
+    construct* best = nullptr;
+    int64_t bestDepth = INT64_MAX;
+    for (int a = 0; a < AUDefCount; ++a) {
+        const ConstructPool* pool = AUDefTable[a]->pool;
+        for (int i = 0; pool && i < pool->count; ++i) {
+            construct* con = pool->constructs[i];
+            if (!con || con == PlayerUnit || !(con->flags & kConstructPlaced)) continue;
+            // Only what lies before the eye projects onto the view (behind it the projection turns over).
+            const int64_t depth = (int64_t(view.m[6]) * (con->pos[0] - eye.x) + int64_t(view.m[7]) * (con->pos[1] - eye.y) +
+                                   int64_t(view.m[8]) * (con->pos[2] - eye.z)) >> 15;
+            if (depth <= con->sphere.radius || depth >= bestDepth) continue;
+            int16_t s[3];
+            ProjectConstruct(con, &con->sphere, s);
+            const int64_t dx = x - s[0], dy = y - s[1];
+            if (dx * dx + dy * dy >= int64_t(s[2]) * s[2]) continue;
+            best = con;
+            bestDepth = depth;
+        }
+    }
+    return best;
 }
 
 void BoxHighlightTFUnits(TFView* view, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {

@@ -44,6 +44,10 @@ void HighlightTFUnit(TFView* view, construct* unit, int add, int keep);
 // The construct of the pool whose projected bounding sphere (and, with sub-spheres, one of those) holds
 // the screen point; null when none does.
 construct* PickUnitAtPointer(ViewPort* vp, int32_t x, int32_t y, ConstructPool* pool);
+// The picked construct of the view loop: of the action units' placed units (the player's own unit aside),
+// the nearest before the eye whose projected bounding sphere holds the screen point (x, y from the
+// bottom); null when none does.
+construct* PickActionUnitMember(int32_t x, int32_t y);
 // Highlights the player clan's members whose projected centre lies strictly inside the rectangle.
 void BoxHighlightTFUnits(TFView* view, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // Follows the ray through the screen point from the camera in steps of 2048 world units (at most 500):
