@@ -53,8 +53,20 @@ TEST_F(GotoPatrol, WaysArePlannedAroundObstaclesThroughCorrectedEndsAndDeeperSea
     EXPECT_EQ(Points(way).back(), goal);
     EXPECT_GT(way->count, 2);
     FreeWayPointList(way);
-    // A start on blocked ground: no way.
+    // A start on blocked ground (inside the wall, a cell from its edge): the way begins where the unit
+    // stands, leads out to the free ground nearest to it and on round the wall to the goal.
     const P inside{101 * 4096, 0, 130 * 4096};
+    way = PlanWayPointList(inside.data(), goal.data(), 1);
+    ASSERT_NE(way, nullptr);
+    const std::vector<P> points = Points(way);
+    ASSERT_GE(points.size(), 3u);
+    EXPECT_EQ(points[0], inside);
+    EXPECT_TRUE(points[1][0] < 100 * 4096 || points[1][0] >= 103 * 4096) << points[1][0] / 4096.0;
+    EXPECT_LT(std::hypot(points[1][0] - inside[0], points[1][2] - inside[2]), 65536.0);
+    EXPECT_EQ(points.back(), goal);
+    FreeWayPointList(way);
+    // Blocked ground further than a tile round the start in every direction: no way.
+    BlockGround(60, 100, 130, 160);
     EXPECT_EQ(PlanWayPointList(inside.data(), goal.data(), 1), nullptr);
 }
 
@@ -212,16 +224,25 @@ TEST_F(GotoPatrol, AfterAnInterruptionTheAgentReturnsToItsWayAndGoesOn) {
         EXPECT_EQ(P({orders.back().point[0], 0, orders.back().point[2]}), head);
         BackToCamp(ema());
     }
-    // A return that finds no way (its unit stands on blocked ground) gives up, and the goto gives up too.
-    construct* u = Member(ema(), 100000, 100000);
-    Step(ema(), {GroupTo(ema(), kMsgGoto, {u}, 700000, 100000)});
-    PassingThread* fight = Stack(u, kHLAttack);
-    MoveTo(u, 300000, 200000);
-    BlockGround(300000 / 4096, 200000 / 4096, 300000 / 4096, 200000 / 4096);
-    fight->releaseReason = kHLTaskDone;
-    Step(ema(), {});
-    EXPECT_EQ(Chain(u), "CAMP>");
-    EXPECT_EQ(AgentOfUnit(u)->releaseReason, kHLTaskDone);
+    // A unit that the fight left on blocked ground returns by way of the free ground nearest to it; with
+    // no free ground within a tile the return finds no way and gives up, and the goto gives up too.
+    for (const int32_t reach : {0, 20}) {
+        SCOPED_TRACE(reach);
+        construct* u = Member(ema(), 100000, 100000);
+        Step(ema(), {GroupTo(ema(), kMsgGoto, {u}, 700000, 100000)});
+        PassingThread* fight = Stack(u, kHLAttack);
+        MoveTo(u, 300000, 200000);
+        BlockGround(300000 / 4096 - reach, 200000 / 4096 - reach, 300000 / 4096 + reach, 200000 / 4096 + reach);
+        fight->releaseReason = kHLTaskDone;
+        Step(ema(), {});
+        if (reach == 0) {
+            EXPECT_EQ(Chain(u), "CAMP>GOTO>SNEAKTO_RETURN>");
+        } else {
+            EXPECT_EQ(Chain(u), "CAMP>");
+            EXPECT_EQ(AgentOfUnit(u)->releaseReason, kHLTaskDone);
+        }
+        BackToCamp(ema());
+    }
 }
 
 TEST_F(GotoPatrol, AReturnWithATimeLimitEndsWhenItRunsOut) {
