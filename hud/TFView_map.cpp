@@ -42,7 +42,7 @@ constexpr int Bit(CK key) { return static_cast<int>(key); }
 constexpr int kFirstUnitBit = Bit(CK::UNIT1);
 
 constexpr int32_t kThreeQuarterTurn = 308830;
-constexpr int32_t kButtonStrip = 34;  // the strip left of a task button that turns the camera to its unit
+constexpr int32_t kButtonStripWidth = 34;  // the strip left of a task button that turns the camera to its unit
 constexpr int32_t kBoxThreshold = 20;
 constexpr int32_t kCameraKeyStep = 300;
 constexpr int kGroundSteps = 500;
@@ -104,13 +104,14 @@ struct PointerOver {
 
 // Step of the task-force panel; true when the frame's handling ends.
 bool TaskPanel(TFView* view, CommMenu* menu, const KeyPair& keys, int32_t x, int32_t y, PointerOver* over) {
-    if (!(PanelWord & 1) || x < ScreenWidth - view->tfPanelWidth - kButtonStrip || y < view->mapPanelSize)
+    if (!(PanelWord & 1) || x < ScreenWidth - view->tfPanelWidth - kButtonStripWidth || y < view->mapPanelSize)
         return false;
     for (int i = 0; i < view->buttonCount; ++i) {
         TaskButton* b = view->buttons[i];
-        if (!b || !(b->left - kButtonStrip <= x && x < b->right && b->bottom <= y && y < b->top)) continue;
+        const TaskButtonPart part = TaskButtonAt(b, x, y);
+        if (part == kButtonNone) continue;
         construct* unit = b->unit;
-        const bool strip = x < b->left;
+        const bool strip = part == kButtonStrip;
         if (keys.Held(Bit(CK::SELECT)) || keys.HeldBefore(Bit(CK::SELECT))) over->button = true;
         if (keys.Pressed(Bit(CK::SELECT)) && unit) {
             if (strip) {
