@@ -335,13 +335,9 @@ void WayTestStep(TFView* view) {
     WayTestGrid(access);
 }
 
-}  // namespace
-
-void TacticalMapFrame(TFView* view, PlayerCell* player, int ticks) {
-    if (!view || !player || !PlayerCommMenu) {
-        UpdateMissionCountdowns(ticks);
-        return;
-    }
+// Steps 1 to 24; a step that ends the frame's handling returns.
+void TacticalMapSteps(TFView* view, PlayerCell* player, int ticks) {
+    if (!view || !player || !PlayerCommMenu) return;
     CommMenu* menu = PlayerCommMenu;
     const KeyPair keys{player->mapBefore, player->mapNow};
     const int32_t x = keys.now.axes[0], y = keys.now.axes[1];
@@ -371,7 +367,12 @@ void TacticalMapFrame(TFView* view, PlayerCell* player, int ticks) {
         if (!up && !down) view->archiveLatch = 1;
         return;
     }
-    if (keys.Pressed(Bit(CK::TOGGLEARCHIVE))) return OpenArchiveMap(view);
+    if (keys.Pressed(Bit(CK::TOGGLEARCHIVE))) {
+        // The archive replaces the status map: opened over it, the status map's key would later open the
+        // status map again while its surface still existed (a fatal "not released").
+        CloseStatusMap(view);
+        return OpenArchiveMap(view);
+    }
     if (view->panels[kStatusMap]) {
         if (keys.Pressed(Bit(CK::TOGGLESTATUS)) || keys.Pressed(Bit(CK::CLOSE))) CloseStatusMap(view);
         return;
@@ -479,8 +480,16 @@ void TacticalMapFrame(TFView* view, PlayerCell* player, int ticks) {
         }
     }
 
-    // 24 - 25.
+    // 24.
     if (keys.Pressed(Bit(CK::CLOSE))) CloseCommMenu(view, menu);
+}
+
+}  // namespace
+
+void TacticalMapFrame(TFView* view, PlayerCell* player, int ticks) {
+    TacticalMapSteps(view, player, ticks);
+    // 25. The countdowns run in every frame, whatever the steps did: a page left open (the status map),
+    // the pointing mode or the comm menu's keys must not hold the notices or the end of a won mission.
     UpdateMissionCountdowns(ticks);
 }
 

@@ -57,7 +57,8 @@ void Save(bool named) {
             ShowSystemMessage("failed to open");
         }
     } else {
-        SavedNoticeTicks = 100;
+        // The restart point is written at every mission start, not by the player: it puts up no notice.
+        if (!restartPoint) SavedNoticeTicks = 100;
         InGameMenuOpen = 0;
     }
     if (restartPoint) GameFileName[0] = 0;

@@ -68,6 +68,8 @@ public:
         PanelWord = CockpitPanels = 3;
         PlayerRestrictions = 0xffffffffu;
         CurrentMatrix = nullptr;
+        WinCountdown = LoseCountdown = MissionWon = MissionLost = 0;
+        SavedNoticeTicks = LoadedNoticeTicks = 0;
     }
 
     // A member at (x, y, z) in tiles with a bounding sphere of the radius (world units).
@@ -402,6 +404,36 @@ TEST(TacticalMap, CommanderKeysChangeTheirState) {
              s.Frame({Bit(CK::CLOSE)});
          },
          [](MapScene& s, const Units&) { EXPECT_EQ(s.view_->panels[kStatusMap], 0); }},
+        {"pages opened over each other replace each other: F12, F11, F12 leaves the status map open",
+         [](MapScene& s, const Units&) {
+             s.Frame({Bit(CK::TOGGLESTATUS)});
+             s.Frame({});
+             s.Frame({Bit(CK::TOGGLEARCHIVE)});
+             EXPECT_EQ(s.view_->panels[kStatusMap], 0);
+             EXPECT_EQ(s.view_->pageSurface[kStatusMap], nullptr);
+             EXPECT_EQ(s.view_->panels[kArchiveMap], 1);
+             s.Frame({});
+             s.Frame({Bit(CK::TOGGLESTATUS)});
+         },
+         [](MapScene& s, const Units&) {
+             EXPECT_EQ(s.view_->panels[kArchiveMap], 0);
+             EXPECT_EQ(s.view_->panels[kStatusMap], 1);
+         }},
+        {"a page left open holds neither the win countdown nor the notices",
+         [](MapScene& s, const Units&) {
+             s.Frame({Bit(CK::TOGGLESTATUS)});
+             WinCountdown = 30;
+             SavedNoticeTicks = 100;
+             LoadedNoticeTicks = 25;
+             s.Frame({}, 320, 240, 20);
+             s.Frame({}, 320, 240, 20);
+         },
+         [](MapScene& s, const Units&) {
+             EXPECT_EQ(s.view_->panels[kStatusMap], 1);
+             EXPECT_EQ(MissionWon, 1);
+             EXPECT_EQ(SavedNoticeTicks, 60);
+             EXPECT_EQ(LoadedNoticeTicks, 0);
+         }},
         {"the win countdown reaches 0 and wins the mission",
          [](MapScene& s, const Units&) {
              WinCountdown = 30;
