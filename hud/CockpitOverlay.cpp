@@ -85,7 +85,9 @@ void Clock() {
     if (!MultiplayerOn) {
         if (RecordReplayActive || SnapshotRendering) return;
         ClockBox();
-        DrawTextf(18, 25, "%02d:%d0", GameHour, GameMinute / 10);
+        // The game clock to the minute: the day events fire by it (in tens of minutes the clock showed
+        // 10:30 while the events of 10:35 came).
+        DrawTextf(18, 25, "%02d:%02d", GameHour, GameMinute);
         return;
     }
     if (!(RoundStatus & 0x4) || SnapshotRendering) return;

@@ -156,14 +156,15 @@ TEST_F(CockpitOverlay, AnOpenMapPageIsDrawnAlone) {
     LoadedNoticeTicks = 10;
     Draw();
     EXPECT_NE(Text("Won"), nullptr);
-    EXPECT_NE(Text("12:30"), nullptr) << "the clock shows hours and tens of minutes";
+    EXPECT_NE(Text("12:34"), nullptr) << "the clock shows the game clock's hour and minute";
+    EXPECT_EQ(Text("12:30"), nullptr);
     for (TFPage page : {kLargeMap, kArchiveMap, kStatusMap}) {
         view_->panels[0] = view_->panels[1] = view_->panels[2] = 0;
         view_->panels[page] = 1;
         Draw();
         EXPECT_EQ(Text("Won"), nullptr) << page;
         EXPECT_EQ(Text("Loaded"), nullptr) << page;
-        EXPECT_EQ(Text("12:30"), nullptr) << page;
+        EXPECT_EQ(Text("12:34"), nullptr) << page;
     }
     // What the overlay leaves behind.
     EXPECT_EQ(host::GetRenderState(Device(), host::RenderState::FogEnable), 0u);
@@ -193,12 +194,12 @@ TEST_F(CockpitOverlay, NoticesFollowTheirCountdownsAndTheSnapshotFrameLeavesOutT
 
     SnapshotRendering = 1;
     Draw();
-    EXPECT_EQ(Text("12:30"), nullptr);
+    EXPECT_EQ(Text("12:34"), nullptr);
     EXPECT_NE(Text("Won"), nullptr);
     SnapshotRendering = 0;
     RecordReplayActive = 1;
     Draw();
-    EXPECT_EQ(Text("12:30"), nullptr) << "no clock in record/replay";
+    EXPECT_EQ(Text("12:34"), nullptr) << "no clock in record/replay";
 }
 
 TEST_F(CockpitOverlay, TheMapPanelIsThirtyPixelsSmallerOnAScreen640Wide) {
