@@ -190,10 +190,13 @@ void SelectionBox() {
     for (int i = 0; i < 4; ++i) DrawSegment3D(MapBoxCorners[i], MapBoxCorners[(i + 1) % 4]);
 }
 
-// The order marker, in the one tick the view marks for it, at the view's aim point.
+// The aim marker: the player's look meets the world at the view's aim point, which the turret of the
+// player's unit stamps with the tick of each aim update; the marker shows in the frame whose last tick
+// aimed (the combined crosshair while the turret is on target), in the unit's own views at the projected
+// point, else at the world point.
 void OrderMarker(const TFView* view) {
-    if (view->markerTick != FrameCounter) return;
-    host::GfxSurface* marker = view->renderFlag ? view->crosshairComb : view->crosshair;
+    if (view->aimTick != FrameCounter) return;
+    host::GfxSurface* marker = view->aimOnTarget ? view->crosshairComb : view->crosshair;
     static const uint8_t kOpaqueWhite[4] = {255, 255, 255, 255};
     if (!view->insideView) {
         DrawSpriteAt(marker, view->aimPoint, kOpaqueWhite);

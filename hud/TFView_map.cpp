@@ -42,7 +42,9 @@ constexpr int Bit(CK key) { return static_cast<int>(key); }
 constexpr int kFirstUnitBit = Bit(CK::UNIT1);
 
 constexpr int32_t kThreeQuarterTurn = 308830;
-constexpr int32_t kButtonStripWidth = 34;  // the strip left of a task button that turns the camera to its unit
+constexpr int32_t kButtonStripWidth = 34;
+// The enemy picked by the select key's press, attacked by the highlighted members on its release.
+construct* MapAttackTarget = nullptr;  // the strip left of a task button that turns the camera to its unit
 constexpr int32_t kBoxThreshold = 20;
 constexpr int32_t kCameraKeyStep = 300;
 constexpr int kGroundSteps = 500;
@@ -243,8 +245,9 @@ void CameraDrags(const KeyPair& keys, int32_t x, int32_t y, int ticks, const Poi
     }
 }
 
-// The pool "pickable" holds what the pointer can pick on the map: the task force's members that are in the
-// world, refreshed each frame (members come and go).
+// The pool "pickable" holds what the pointer can pick on the map, refreshed each frame (units come and
+// go): the task force's members that are in the world, and the other units the main view drew in its
+// last frame (the tactical units), so that a click on an enemy picks it rather than the ground behind it.
 ConstructPool* RefreshPickable(const TFView* view) {
     ConstructPool* pickable = FindConstructPool("pickable");
     if (!pickable) return nullptr;
@@ -253,7 +256,18 @@ ConstructPool* RefreshPickable(const TFView* view) {
         construct* con = view->members->constructs[i];
         if (con->flags & kConBusy) AppendToConstructPoolIfRoom(pickable, con);
     }
+    for (int i = 0; view->tacticalPool && i < view->tacticalPool->count; ++i) {
+        construct* con = view->tacticalPool->constructs[i];
+        if (con && (con->flags & kConBusy) && !IsInConstructPool(con, pickable))
+            AppendToConstructPoolIfRoom(pickable, con);
+    }
     return pickable;
+}
+
+// A unit of a clan hostile to the player's: the target of an attack order picked on the map.
+bool HostileUnit(const construct* con) {
+    return con && con->clan && PlayerClan && con->clan != PlayerClan &&
+           PlayerClan->hostility[ClanIndex(con->clan)] == kHostile;
 }
 
 void MapClicks(TFView* view, const KeyPair& keys, int32_t x, int32_t y, int orderKind, const PointerOver& over) {
@@ -277,12 +291,17 @@ void MapClicks(TFView* view, const KeyPair& keys, int32_t x, int32_t y, int orde
             }
         } else if (IsMember(view, picked)) {
             HighlightTFUnit(view, picked, keys.Held(Bit(CK::MODIFIER)), 0);
+        } else if (HostileUnit(picked)) {
+            // An enemy picked: on the release the highlighted members are sent to attack it, as a point
+            // on the ground sends them there.
+            MapAttackTarget = picked;
         }
     }
     if (keys.Held(Bit(CK::SELECT)) && keys.HeldBefore(Bit(CK::SELECT)) && MapBoxArmed && !RotateDrag) {
         if (std::abs(x - MapBoxStart[0]) > kBoxThreshold && !MapBoxActive) {
             MapBoxActive = 1;
             HideWayPointer();
+            MapAttackTarget = nullptr;
         }
         if (MapBoxActive) {
             const int32_t corners[4][2] = {
@@ -293,10 +312,17 @@ void MapClicks(TFView* view, const KeyPair& keys, int32_t x, int32_t y, int orde
     if (keys.Released(Bit(CK::SELECT))) {
         if (!WayPointerSet && MapBoxActive) BoxHighlightTFUnits(view, MapBoxStart[0], MapBoxStart[1], x, y);
         if (WayPointerSet && WayPointer) SendOrderToGroup(FindConstructPool("highlighted"), WayPointer->pos, orderKind);
+        // The target still drawn (a destroyed one has left the pool) and no box drawn meanwhile.
+        if (MapAttackTarget && !MapBoxActive && pickable && IsInConstructPool(MapAttackTarget, pickable))
+            SendAttackOrder(FindConstructPool("highlighted"), MapAttackTarget);
+        MapAttackTarget = nullptr;
         MapBoxActive = 0;
         MapBoxArmed = 0;
     }
-    if (!keys.Held(Bit(CK::SELECT))) WayPointerSet = 0;
+    if (!keys.Held(Bit(CK::SELECT))) {
+        WayPointerSet = 0;
+        MapAttackTarget = nullptr;
+    }
 }
 
 // The member the "OurUnit" rule names, else the first (one member) or the second. A rule naming no

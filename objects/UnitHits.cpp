@@ -98,7 +98,11 @@ int32_t ApplyHitToUnit(construct* victim, int slot, StateRecord* state, const Da
     }
     // 4. The hit flag, and the player's camera shakes.
     if (shieldDamage != 0 || damage->structure != 0) {
-        if (UnitShare* rec = GetUnitShare(victim)) rec->hitFlag = 1;
+        if (UnitShare* rec = GetUnitShare(victim)) {
+            rec->hitFlag = 1;
+            // The status icon of the unit's task button flashes red (one run of its flash frames).
+            if (rec->buttonWord == 0) rec->buttonWord = 1;
+        }
         if (IsPlayerUnit(victim))
             CameraShakeByDistance(victim->pos, 1, 100, shieldDamage * (structure != 0 ? 0.2f : 0.1f), 150000);
     }

@@ -493,6 +493,42 @@ TEST(TacticalMap, AClickOnTheGroundSendsTheHighlightedUnitsThere) {
     }
 }
 
+// The units the main view drew are pickable besides the members: a click on an enemy picks it (no way
+// point on the ground behind it) and its release sends the highlighted members to attack it; a unit of a
+// clan that is not hostile is picked and nothing is ordered.
+TEST(TacticalMap, AClickOnAnEnemySendsTheHighlightedUnitsToAttackIt) {
+    for (const int hostility : {kHostile, kNeutral}) {
+        SCOPED_TRACE(hostility);
+        MapScene s;
+        construct* a = s.At(0, 0, 10, 20000);
+        a->flags |= kConBusy;
+        construct* enemy = s.Unit(s.ga(), 3 * kTile, 1 * kTile, 10 * kTile);
+        std::memset(enemy->orient, 0, sizeof enemy->orient);
+        enemy->orient[0] = enemy->orient[4] = enemy->orient[8] = 32768;
+        enemy->sphere.radius = 20000;
+        enemy->flags |= kConBusy;
+        SetClanHostility(s.ema(), s.ga(), hostility);
+        s.view_->tacticalPool = CreateConstructPool(8, "tactical units");
+        AppendToConstructPool(s.view_->tacticalPool, enemy);
+        UpdateTFSelection(s.view_);
+        HighlightTFUnit(s.view_, a, 0, 0);
+        TaskForceScene::DrainQueues();
+        s.Frame({Bit(CommandoKey::SELECT)}, 627, 342);
+        EXPECT_EQ(WayPointerSet, 0);
+        s.Frame({}, 627, 342);
+        const std::vector<Posted> attack = OfType(TaskForceScene::Take(0), 358);
+        if (hostility == kHostile) {
+            ASSERT_EQ(attack.size(), 1u);
+            EXPECT_EQ(attack[0].units, (Units{a}));
+            EXPECT_EQ(attack[0].other, enemy);
+        } else {
+            EXPECT_TRUE(attack.empty());
+        }
+        enemy->flags &= ~kConBusy;
+        a->flags &= ~kConBusy;
+    }
+}
+
 TEST(TacticalMap, DraggingBecomesABoxOnlyAfterTwentyPixelsAcross) {
     MapScene s;
     construct* a = s.At(0, 0, 10, 20000);

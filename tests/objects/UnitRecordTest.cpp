@@ -338,6 +338,7 @@ TEST_F(UnitRecordTest, TableOfHits) {
         EXPECT_EQ(s, c.structureDamage) << c.name;
         EXPECT_EQ(Active(SharedPoolId::ShieldHit), c.effects) << c.name;
         EXPECT_EQ(TB(victim)->share.hitFlag, 1) << c.name;
+        EXPECT_EQ(TB(victim)->share.buttonWord, 1) << c.name << ": its task button's icon flashes";
         EXPECT_EQ(Queued(1), c.victimMsgs) << c.name;
         if (attacker) {
             EXPECT_EQ(Queued(c.attackerClan), c.attackerMsgs) << c.name;
