@@ -5,6 +5,7 @@
 #include "ai/AUDef.h"
 #include "ai/Clan.h"
 #include "ai/RecordReplay.h"
+#include "ai/WayTree.h"
 #include "core/Fix3D.h"
 #include "core/Rules.h"
 #include "hud/CockpitOverlay_local.h"
@@ -247,6 +248,8 @@ void DrawHUD(TFView* view) {
     Notices();
     if (view && PlayerCommMenu && PlayerCommMenu->open) DrawCommMenu(view, PlayerCommMenu);
     SelectionBox();
+    // The way test of the map's debug menu: its points, result, way and tree over the map's view.
+    if (WayTestOn && !PlayerUnit) WayTestReport();
     if (view) OrderMarker(view);
     Finish();
 }

@@ -65,10 +65,13 @@ Tex* MapTexture() {
     return tex;
 }
 
+// A crosshair bitmap of the bitmap root, loaded as a texture: the aim marker draws it as a textured
+// square (as an off-screen bitmap bound to a texture stage it drew as an opaque white square). Its black
+// adds nothing under the overlay's additive blending.
 host::GfxSurface* OverlayBitmap(const char* name) {
     char path[512];
     snprintf(path, sizeof path, "%s%c%s", BITMAPROOT, kPathSeparator, name);
-    return dxgl_ReloadBitmap(path);
+    return LoadBitmapTexture(path);
 }
 
 void LookUpIcons(QZIcon** set, int count, const char* const* names) {

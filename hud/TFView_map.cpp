@@ -347,10 +347,9 @@ construct* CockpitOnlyUnit(const TFView* view) {
     return view->members->constructs[n];
 }
 
-// The way test of the tactical map with the access type of the first selected member (0 without one),
-// while the debug overlay is on.
+// The way test of the tactical map with the access type of the first highlighted member (0 without one),
+// while the debug menu has it switched on.
 void WayTestStep(TFView* view) {
-    if (!DebugOverlay) return;
     int access = 0;
     for (int i = 0; view->members && i < view->members->count; ++i) {
         construct* con = view->members->constructs[i];
@@ -358,7 +357,7 @@ void WayTestStep(TFView* view) {
         access = static_cast<int>(CallItfc(con, ItfcMethod::GETACCESSTYPE));
         break;
     }
-    WayTestGrid(access);
+    MapWayTest(access);
 }
 
 // Steps 1 to 24; a step that ends the frame's handling returns.
@@ -404,6 +403,7 @@ void TacticalMapSteps(TFView* view, PlayerCell* player, int ticks) {
         return;
     }
     if (keys.Pressed(Bit(CK::TOGGLESTATUS)) && !RecordReplayActive) return OpenStatusMap(view);
+    if (MapDebugMenu(keys, Bit(CK::SELECT), x, y)) return;
 
     // 7. The last extra window closed.
     if (keys.Pressed(Bit(CK::TOGGLEEXTERN)) && (keys.Held(Bit(CK::VIEWMODEMOD)) || !menu->open)) DetachLastExtraWindow();
@@ -443,8 +443,11 @@ void TacticalMapSteps(TFView* view, PlayerCell* player, int ticks) {
     if (keys.Held(Bit(CK::CAMERAOUT))) Steer(0, 0, -kCameraKeyStep);
 
     // 15. Clicks on the map: units picked, destinations placed, boxes drawn.
-    MapClicks(view, keys, x, y, orderKind, over);
-    WayTestStep(view);
+    // The way test takes the pointer's buttons for its points instead.
+    if (WayTestOn)
+        WayTestStep(view);
+    else
+        MapClicks(view, keys, x, y, orderKind, over);
 
     // 16 - 18. Groups formed and recalled, the camera framing the highlight.
     ConstructPool* highlighted = FindConstructPool("highlighted");

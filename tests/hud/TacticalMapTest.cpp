@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TaskForceFixture.h"
+#include "ai/WayTree.h"
 #include "hud/MapSurfaces.h"
 #include "hud/MissionStatus.h"
 #include "hud/MousePtr.h"
@@ -433,6 +434,39 @@ TEST(TacticalMap, CommanderKeysChangeTheirState) {
              EXPECT_EQ(MissionWon, 1);
              EXPECT_EQ(SavedNoticeTicks, 60);
              EXPECT_EQ(LoadedNoticeTicks, 0);
+         }},
+        {"D opens the debug menu; a press on a line switches it and is no click on the map",
+         [](MapScene& s, const Units& u) {
+             HighlightTFUnit(s.view_, u[0], 0, 0);
+             KeyStates[32] = 0x80;
+             s.Frame({}, 50, 330);
+             KeyStates[32] = 0;
+             EXPECT_EQ(MapDebugMenuOpen, 1);
+             s.Frame({Bit(CK::SELECT)}, 50, 330);  // row 12: the debug overlay
+             EXPECT_EQ(DebugOverlay, 1);
+             EXPECT_EQ(s.highlighted_->count, 1) << "the highlight stays";
+             s.Frame({}, 50, 330);
+             s.Frame({Bit(CK::SELECT)}, 50, 318);  // row 13: the way test
+             s.Frame({}, 50, 318);
+             EXPECT_EQ(WayTestOn, 1);
+             // With the way test on, the pointer's button sets its points, not destinations.
+             KeyStates[256] = 0x80;
+             s.Frame({Bit(CK::SELECT)}, 320, 240);
+             KeyStates[256] = 0;
+             s.Frame({}, 320, 240);
+             EXPECT_EQ(WayTest.count, 1);
+             EXPECT_EQ(WayPointerSet, 0);
+             EXPECT_EQ(s.highlighted_->count, 1);
+             KeyStates[32] = 0x80;
+             s.Frame({}, 320, 240);
+             KeyStates[32] = 0;
+         },
+         [](MapScene&, const Units&) {
+             EXPECT_EQ(MapDebugMenuOpen, 0);
+             EXPECT_EQ(DebugOverlay, 1) << "the overlay stays on with the menu closed";
+             EXPECT_EQ(WayTestOn, 1);
+             DebugOverlay = 0;
+             ResetMapDebugMenu();
          }},
         {"the win countdown reaches 0 and wins the mission",
          [](MapScene& s, const Units&) {
