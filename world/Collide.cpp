@@ -230,10 +230,12 @@ int CollideUnitPair(construct* a, construct* b) {
     const int slotA = HitSlot(a), slotB = HitSlot(b);
     if (!(b->flags & kConNoHitSlot)) {
         a->hits[slotA] = b;
+        a->hitOwners[slotA] = b->owner;
         std::memcpy(a->hitPoints[slotA], point, sizeof point);
     }
     if (!(a->flags & kConNoHitSlot)) {
         b->hits[slotB] = a;
+        b->hitOwners[slotB] = a->owner;
         std::memcpy(b->hitPoints[slotB], point, sizeof point);
     }
     return 1;

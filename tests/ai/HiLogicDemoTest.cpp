@@ -13,6 +13,7 @@
 #include "ai/MissionDesc.h"
 #include "objects/UnitShare.h"
 #include "platform/Font.h"
+#include "render/Sky.h"
 #include "render/View.h"
 #include "support/Bmp24.h"
 #include "vehicles/DemoLevel.h"
@@ -69,9 +70,9 @@ public:
         WorldTick(1, 1);
     }
     // A jeep of the clan placed at the distance along the target's forward axis, facing the target.
-    construct* JeepFacing(construct* target, int32_t distance, Clan* clan) {
+    construct* JeepFacing(construct* target, int32_t distance, Clan* clan, const char* type = "EMAJeep") {
         const double fx = target->orient[6] / 32768.0, fz = target->orient[8] / 32768.0;
-        Unit* entry = NamedUnit("EMAJeep");
+        Unit* entry = NamedUnit(type);
         auto* c = reinterpret_cast<construct*>(UnitType_itfc(entry, nullptr, ItfcMethod::CREATE, 0));
         c->clan = clan;
         PlacementRecord place{};
@@ -164,6 +165,76 @@ TEST_F(HiLogicOnTheIsland, AnEMAUnitShotByAGAJeepCallsItInOnce) {
     ASSERT_EQ(attacked.size(), 1u);
     EXPECT_EQ(attacked[0], "Call_attacked: Unit " + std::string(1, AIRecordOf(victim, 0)->callSign) +
                                ": Taking fire from a " + aistubs_UnitTypeInfo(AIRecordOf(shooter, 0)) + "!");
+}
+
+// A kill is called in by the unit whose shot made it, naming the victim by its own side's type, once; a kill
+// of one of the player's units by the enemy is no kill call of the player's side. (Bullets come from one
+// shared pool: a unit whose slot was read after the bullet had been fired again named its new firer.)
+TEST_F(HiLogicOnTheIsland, AKillIsCalledInOnceByTheUnitThatMadeItNamingTheVictimsSide) {
+    struct Case {
+        const char* name;
+        const char* victimAU;  // the mission's unit that is shot
+        const char* shooterClan;
+        const char* shooterType;
+        const char* killCall;  // the one Call_killed expected, or "" for none
+    };
+    const Case cases[] = {
+        {"an E.M.A. jeep kills a G.A. jeep", "GA_Outpost", "EMA", "EMAJeep", "G.A. Jeep destroyed."},
+        {"a G.A. jeep kills an E.M.A. jeep", "EMA_TaskForce", "GA", "GAJeep", ""},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        WorldTick(1, 1);
+        construct* victim = UnitsOf(c.victimAU)[1];
+        construct* shooter = JeepFacing(victim, 90000, NamedClan(c.shooterClan), c.shooterType);
+        // The victim turns its back: it neither shoots back nor blocks the shots with a wreck of the shooter.
+        Drive(shooter);
+        FrameCounter = 1;
+        Run(10, ControlInput{});
+        const AIUnitRecord* rec = AIRecordOf(shooter, ClanIndex(shooter->clan));
+        ASSERT_NE(rec, nullptr) << c.name;
+        const std::string label = std::string("Unit ") + rec->callSign;
+        for (int t = 0; t < 3000 && UnitsOf(c.victimAU).size() == 2; t += 50) Run(50, Keys({kKeyFire1}));
+        ASSERT_EQ(UnitsOf(c.victimAU).size(), 1u) << c.name << ": the victim was not destroyed";
+        Run(20, ControlInput{});
+        std::vector<std::string> kills;
+        for (const std::string& call : g_calls)
+            if (call.rfind("Call_killed", 0) == 0) kills.push_back(call);
+        if (c.killCall[0]) {
+            ASSERT_EQ(kills.size(), 1u) << c.name;
+            EXPECT_EQ(kills[0], "Call_killed: " + label + ": " + c.killCall) << c.name;
+        } else {
+            EXPECT_TRUE(kills.empty()) << c.name << ": " << (kills.empty() ? "" : kills[0]);
+        }
+    }
+}
+
+// "Ema01" orders the task force to hold the base and to follow the player in the same minute: the follow is
+// given last and stands, so the wingman follows the unit the player drives.
+class HiLogicWithThePlayer : public HiLogicOnTheIsland {
+public:
+    HiLogicWithThePlayer() { playerEnters_ = true; }
+};
+
+TEST_F(HiLogicWithThePlayer, TheWingmanFollowsThePlayerAfterTheMinuteOfTheHoldAndTheFollow) {
+    WorldTick(1, 1);
+    const std::vector<construct*> tf = UnitsOf("EMA_TaskForce");
+    ASSERT_EQ(tf.size(), 2u);
+    ASSERT_TRUE(PlayerUnit == tf[0] || PlayerUnit == tf[1]);
+    construct* wingman = PlayerUnit == tf[0] ? tf[1] : tf[0];
+    HL_clan* ema = Logic("EMA");
+    const int clan = ClanIndex(NamedClan("EMA"));
+    auto threadOf = [&](construct* unit) {
+        const AIUnitRecord* rec = AIRecordOf(unit, clan);
+        const HL_agent* agent = rec ? ema->AgentOf(rec) : nullptr;
+        return agent ? agent->CurrentThreadType(ema) : -1;
+    };
+    SetGameClock(float(10 * 3600 + 37 * 60 + 59));
+    for (int t = 0; t < 200; ++t) WorldTick(1, 1);
+    ASSERT_GE(GameClockSeconds, float(10 * 3600 + 38 * 60));
+    EXPECT_EQ(threadOf(wingman), kHLFollow);
+    EXPECT_EQ(threadOf(PlayerUnit), kHLManual);
 }
 
 TEST_F(HiLogicOnTheIsland, TheClansAIComesBackFromASavedGameAsItWasWritten) {

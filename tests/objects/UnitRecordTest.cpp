@@ -331,8 +331,12 @@ TEST_F(UnitRecordTest, TableOfHits) {
         int slot = -1;
         if (attacker) {
             victim->hits[0] = shell;
+            victim->hitOwners[0] = attacker;  // as the collision records it
             slot = 0;
         }
+        // The shell, back in its shared pool, is fired by another unit before the victim reads its slot:
+        // the hit stays the attacker's.
+        shell->owner = c.attackerClan >= 0 ? Make(ClanTable[(c.attackerClan + 1) % 3]) : nullptr;
         const int32_t s = ApplyHitToUnit(victim, slot, &TB(victim)->state, &c.damage);
         EXPECT_EQ(TB(victim)->state.shield, c.shieldAfter) << c.name;
         EXPECT_EQ(s, c.structureDamage) << c.name;

@@ -132,6 +132,9 @@ bool BuildJeep(const Context& ctx, const std::string& dir, Rgb3 hull) {
 
 }  // namespace
 
-bool BuildVehicleObjects(const Context& ctx) { return BuildJeep(ctx, "ema/jeep", Rgb3{80, 105, 60}); }
+// The E.M.A. jeep in olive, the G.A. jeep (the same vehicle under G.A. colours) in sand.
+bool BuildVehicleObjects(const Context& ctx) {
+    return BuildJeep(ctx, "ema/jeep", Rgb3{80, 105, 60}) && BuildJeep(ctx, "ga/jeep", Rgb3{150, 120, 70});
+}
 
 }  // namespace mkdemo
