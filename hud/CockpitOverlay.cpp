@@ -12,7 +12,7 @@
 #include "hud/MapPanels.h"
 #include "hud/MissionStatus.h"
 #include "hud/TacticalMap.h"
-#include "hud/Overlay2D.h"
+#include "render/Overlay2D.h"
 #include "hud/Overlay_local.h"
 #include "hud/TFView.h"
 #include "hud/TargetMarks.h"
@@ -26,7 +26,7 @@
 #include "render/View.h"
 #include "world/Construct.h"
 #include "world/Level.h"
-#include "world/Snapshot.h"
+#include "render/Snapshot.h"
 #include "world/Terrain.h"
 #include "world/TickCounter.h"
 
