@@ -186,17 +186,21 @@ TEST_F(HiLogicOnTheIsland, AKillIsCalledInOnceByTheUnitThatMadeItNamingTheVictim
         TearDown();
         SetUp();
         WorldTick(1, 1);
+        HoldTheOutpost();
         construct* victim = UnitsOf(c.victimAU)[1];
         construct* shooter = JeepFacing(victim, 90000, NamedClan(c.shooterClan), c.shooterType);
-        // The victim turns its back: it neither shoots back nor blocks the shots with a wreck of the shooter.
         Drive(shooter);
         FrameCounter = 1;
         Run(10, ControlInput{});
         const AIUnitRecord* rec = AIRecordOf(shooter, ClanIndex(shooter->clan));
         ASSERT_NE(rec, nullptr) << c.name;
         const std::string label = std::string("Unit ") + rec->callSign;
-        for (int t = 0; t < 3000 && UnitsOf(c.victimAU).size() == 2; t += 50) Run(50, Keys({kKeyFire1}));
-        ASSERT_EQ(UnitsOf(c.victimAU).size(), 1u) << c.name << ": the victim was not destroyed";
+        auto alive = [&] {
+            auto* state = reinterpret_cast<const StateRecord*>(CallItfc(victim, ItfcMethod::GETSTATE));
+            return state && state->structure > 0;
+        };
+        for (int t = 0; t < 3000 && alive(); t += 10) Run(10, Keys({kKeyFire1}));
+        ASSERT_FALSE(alive()) << c.name << ": the victim was not destroyed";
         Run(20, ControlInput{});
         std::vector<std::string> kills;
         for (const std::string& call : g_calls)
