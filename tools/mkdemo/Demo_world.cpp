@@ -217,8 +217,8 @@ void AddActionUnits(datakit::WorldFile& w) {
     datakit::WorldAUDef ga;
     ga.name = "GA_Outpost";
     ga.abstractClan = 1;
-    ga.lists[1] = {{"GAJeep", 100, place(kSites[1].at, 0.0, 0.0), std::nullopt},
-                   {"GAJeep", 100, place(kSites[1].at, 0.0, 0.01), std::nullopt}};
+    ga.lists[1] = {{"GAPatrolJeep", 100, place(kSites[1].at, 0.0, 0.0), std::nullopt},
+                   {"GAPatrolJeep", 100, place(kSites[1].at, 0.0, 0.01), std::nullopt}};
     w.AUDef(ga, 7);
 }
 
