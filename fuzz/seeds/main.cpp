@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/datakit/ApplMessages.h"
 #include "tools/datakit/Bytes.h"
 #include "tools/datakit/Campaign.h"
 #include "tools/datakit/ConfigFile.h"
@@ -38,7 +39,9 @@
 #include "game/WorldTick.h"
 #include "vehicles/modules/ModuleSaved.h"
 #include "vehicles/types/EMAJeep.h"
+#include "vehicles/types/VehicleForm.h"
 #include "vehicles/types/VehicleFrame.h"
+#include "vehicles/types/VehicleTypes.h"
 
 namespace {
 
@@ -401,8 +404,6 @@ void HLClans() {
     seed("hide_manual", {{10, 3, {0}, {}, hide.bytes()}, {11, 4, {1}, {}, {}}}, {{0, 3}, {1, 4}, {2}});
 }
 
-// A jeep's saved form as the game writes it: a unit at rest with its lights on, its turret turned, its
-// engine running and its gun loaded; and the same form cut short.
 void MissionScripts() {
     std::string demo = SourceFile("data/Scripts/Ema01.txt");
     if (!demo.empty()) SeedText("dayevents", "Ema01.txt", demo);
@@ -429,26 +430,39 @@ void MissionScripts() {
     SeedText("messagefile", "long_word", datakit::MessageFileText({1, 2, 3, "X", std::string(300, 'w') + " end"}));
 }
 
+// Each vehicle type's saved form behind its row's byte (the harness "vehiclesaved"): the jeep at rest with
+// its lights on, its turret turned, its engine running and its gun loaded, and every other type of the
+// table from a block of its own with the same head; and the jeep's form cut short.
 void VehicleSaved() {
-    VehicleHead head{};
-    head.unit.velocity[0] = 300;
-    uint8_t* block = VehicleSavedBlock(&head, "EMAJeep", kEMAJeepSavedSize, 0);
-    Bytes form(block, block + kEMAJeepSavedSize);
-    qzFree(block);
-    UnitLighting lighting{};
-    lighting.on = 1;
-    UnitLighting_putSaved(&lighting, form.data() + kEMAJeepSavedLighting);
-    WeaponTurret turret{};
-    turret.yaw = 20000;
-    Turret_putSaved(&turret, form.data() + kEMAJeepSavedTurret);
-    WheelDrive drive{};
-    drive.g.engine.soundOn = 1;
-    WheelDrive_putSaved(&drive, form.data() + kEMAJeepSavedDrive);
-    PjtThrower weapon{};
-    PjtThrower_putSaved(&weapon, form.data() + kEMAJeepSavedWeapon0);
-    Seed("vehiclesaved", "jeep", form);
-    form.resize(kEMAJeepSavedSize / 2);
-    Seed("vehiclesaved", "cut", form);
+    int count = 0;
+    const VehicleTypeRow* rows = VehicleTypeRows(&count);
+    for (int n = 0; n < count; ++n) {
+        const VehicleForm& form = rows[n].form();
+        std::vector<uint8_t> block(form.blockSize, 0);
+        auto* head = reinterpret_cast<VehicleHead*>(block.data());
+        head->unit.velocity[0] = 300;
+        uint8_t* out = VehicleFormPut(form, block.data(), 0);
+        Bytes seed{uint8_t(n)};
+        seed.insert(seed.end(), out, out + VehicleFormSize(form));
+        qzFree(out);
+        if (std::string(rows[n].name) == "EMAJeep") {
+            // The jeep's own form as the game writes it.
+            UnitLighting lighting{};
+            lighting.on = 1;
+            UnitLighting_putSaved(&lighting, seed.data() + 1 + kEMAJeepSavedLighting);
+            WeaponTurret turret{};
+            turret.yaw = 20000;
+            Turret_putSaved(&turret, seed.data() + 1 + kEMAJeepSavedTurret);
+            WheelDrive drive{};
+            drive.g.engine.soundOn = 1;
+            WheelDrive_putSaved(&drive, seed.data() + 1 + kEMAJeepSavedDrive);
+            Seed("vehiclesaved", "jeep", seed);
+            seed.resize(kEMAJeepSavedSize / 2);
+            Seed("vehiclesaved", "cut", seed);
+            continue;
+        }
+        Seed("vehiclesaved", rows[n].name, seed);
+    }
 }
 
 // The front end's small files: a progress file, a campaign file, a team list and a credits text (the
@@ -481,12 +495,12 @@ void Network() {
 
     using namespace host::netwire;
     Bytes bytes;
-    SearchRequest request{1, {}, kvfuzz::kSearchNonce};
+    SearchRequest request{host::kNetProtocolVersion, {}, kvfuzz::kSearchNonce};
     memcpy(request.application, kvfuzz::kSearchApp, 16);
     Encode(request, &bytes);
     Seed("netsearch", "request", bytes);
     SearchAnswer answer{};
-    answer.version = 1;
+    answer.version = host::kNetProtocolVersion;
     memcpy(answer.application, kvfuzz::kSearchApp, 16);
     answer.nonce = kvfuzz::kSearchNonce;
     answer.maxPlayers = 8;
@@ -506,7 +520,7 @@ void Network() {
     // packet, and the connection's end.
     Bytes script{0};
     Hello hello{};
-    hello.version = 1;
+    hello.version = host::kNetProtocolVersion;
     memcpy(hello.application, kvfuzz::kPacketApp, 16);
     snprintf(hello.name, sizeof hello.name, "Ann");
     Encode(hello, &bytes);
@@ -545,6 +559,47 @@ void Network() {
     Encode(PlayerGone{2}, &bytes);
     kvfuzz::ScriptRecord(&script, 0, 0, bytes);
     Seed("netpacket", "joiner", script);
+}
+
+// The application messages: for each handler, a script of the legal message from the machine that may
+// send it (as applmessage.cpp reads it: the starting round status and who hosts, then records of handler
+// 0xFF, sender, length, bytes), and one of every kind at once.
+void ApplMessages() {
+    using datakit::Message;
+    struct Kind {
+        const char* name;
+        Message message;
+        bool fromHost;  // a host's message (player 2 hosts), else one for the host (this machine hosts)
+    };
+    const std::vector<Kind> kinds = {
+        {"singleinput", datakit::SingleInputMessage(40, 0x21, -300, 5, 0), false},
+        {"chat", datakit::ChatMessage("good luck"), false},
+        {"wantplayerdata", datakit::WordMessage(2, 3), false},
+        {"playerdata", datakit::PlayerdataMessage(3, "Bob", "GAJeep", 1, 0x45), true},
+        {"fundraise", datakit::WordMessage(4, 1500), true},
+        {"startpositions", datakit::StartPositionsMessage({{1, {1, 2, 3, 4, 5, 6}}, {3, {7, 8, 9, 10, 11, 12}}}), true},
+        {"updatedata",
+         datakit::UpdatedataMessage({{3, {65536, 0, 131072}, {32768, 0, 0, 0, 32768, 0, 0, 0, 32768}, 100, 200, {5, 50, 9}},
+                                     {1, {0, 0, 0}, {}, 0, 0, {}}}),
+         true},
+        {"byebye", datakit::NumberMessage(8), false},
+        {"gamestatus", datakit::WordMessage(9, 2), true},
+        {"wantassign", datakit::WordMessage(10, 1), false},
+        {"autoassign", datakit::NumberMessage(11), false},
+        {"refuseassignment", datakit::NumberMessage(12), true},
+        {"clanassignment", datakit::ClanAssignmentMessage(1, 1), true},
+        {"wantchangeunit", datakit::WantChangeUnitMessage("EMATank"), false},
+        {"unitchange", datakit::UnitChangeMessage(3, "GAMech"), true},
+    };
+    Bytes all{0x04};
+    for (const Kind& k : kinds) {
+        // The fight phase, so that the units' state is taken; player 2 sends.
+        Bytes script{static_cast<uint8_t>(0x04 | (k.fromHost ? 0x80 : 0))};
+        kvfuzz::ScriptRecord(&script, 0xFF, 1, k.message);
+        Seed("applmessage", k.name, script);
+        kvfuzz::ScriptRecord(&all, 0xFF, k.fromHost ? 2 : 0x81, k.message);
+    }
+    Seed("applmessage", "all", all);
 }
 
 // One form of each stored effect as it stands in a saved game: a fire burning, smoke drifting, a missile
@@ -718,6 +773,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Package();
+    ApplMessages();
     HLClans();
     TextFiles();
     Images();

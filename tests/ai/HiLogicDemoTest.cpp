@@ -54,6 +54,7 @@ public:
             FlushQZEvents();
             CallItfc(c, ItfcMethod::DESTROY, 0);
         }
+        extra_.clear();
         DemoLevel::TearDown();
     }
     std::vector<construct*> extra_;
@@ -88,6 +89,13 @@ public:
         extra_.push_back(c);
         return c;
     }
+    // The demo mission makes the enemy slow to open fire and wild in its aim (its difficulty); the fights
+    // tested here want the G.A. jeeps quick and sure: no delay on a new target and no aim divergence.
+    static void SharpGAGunners(const std::vector<construct*>& units) {
+        if (Rule* delay = FindRule("TargetAcquireDelay"))
+            for (int i = 0; i < delay->count; ++i) delay->values[i] = 0.0f;
+        for (construct* c : units) GetUnitShare(c)->aimDivergence = 0.0f;
+    }
     HL_clan* Logic(const char* clan) { return HiLogic->GetClan(ClanIndex(NamedClan(clan))); }
     static std::vector<uint8_t> Export(int clan) {
         FILE* f = std::tmpfile();
@@ -109,6 +117,7 @@ TEST_F(HiLogicOnTheIsland, EveryUnitJoinsItsClansAIAndTheHeldOutpostAnswersAnAtt
     ASSERT_EQ(ga->agents.count, 2);
     EXPECT_EQ(ema->IsPlayerClan(), 1);
     EXPECT_EQ(ga->GetHostility(ClanIndex(NamedClan("EMA"))), kHostile);
+    SharpGAGunners(UnitsOf("GA_Outpost"));
     HoldTheOutpost();
     ASSERT_EQ(ga->threads.size(), 3u);
     EXPECT_EQ(ga->threads[2]->type, kHLHold);
@@ -186,6 +195,8 @@ TEST_F(HiLogicOnTheIsland, AKillIsCalledInOnceByTheUnitThatMadeItNamingTheVictim
         TearDown();
         SetUp();
         WorldTick(1, 1);
+        // The task force's hold of the start would answer the shooter's fire; only the shot is tested here.
+        EndStandingOrders("EMA");
         HoldTheOutpost();
         construct* victim = UnitsOf(c.victimAU)[1];
         construct* shooter = JeepFacing(victim, 90000, NamedClan(c.shooterClan), c.shooterType);
@@ -214,14 +225,15 @@ TEST_F(HiLogicOnTheIsland, AKillIsCalledInOnceByTheUnitThatMadeItNamingTheVictim
     }
 }
 
-// "Ema01" orders the task force to hold the base and to follow the player in the same minute: the follow is
-// given last and stands, so the wingman follows the unit the player drives.
+// "Ema01" orders the task force, in the first minute, to hold the base, puts the player into its first jeep
+// and then orders it to follow him: the follow is given last and stands, so the wingman follows the unit the
+// player drives, and the player's jeep answers to him alone.
 class HiLogicWithThePlayer : public HiLogicOnTheIsland {
 public:
     HiLogicWithThePlayer() { playerEnters_ = true; }
 };
 
-TEST_F(HiLogicWithThePlayer, TheWingmanFollowsThePlayerAfterTheMinuteOfTheHoldAndTheFollow) {
+TEST_F(HiLogicWithThePlayer, TheWingmanFollowsThePlayerFromTheMissionsStart) {
     WorldTick(1, 1);
     const std::vector<construct*> tf = UnitsOf("EMA_TaskForce");
     ASSERT_EQ(tf.size(), 2u);
@@ -234,9 +246,13 @@ TEST_F(HiLogicWithThePlayer, TheWingmanFollowsThePlayerAfterTheMinuteOfTheHoldAn
         const HL_agent* agent = rec ? ema->AgentOf(rec) : nullptr;
         return agent ? agent->CurrentThreadType(ema) : -1;
     };
-    SetGameClock(float(10 * 3600 + 37 * 60 + 59));
+    for (int t = 0; t < 20; ++t) WorldTick(1, 1);  // the clan reads the start's orders in its next ticks
+    EXPECT_EQ(threadOf(wingman), kHLFollow);
+    EXPECT_EQ(threadOf(PlayerUnit), kHLManual);
+    // A few game minutes on (the gate opens, the rain starts), the orders stand.
+    SetGameClock(float(10 * 3600 + 33 * 60 + 59));
     for (int t = 0; t < 200; ++t) WorldTick(1, 1);
-    ASSERT_GE(GameClockSeconds, float(10 * 3600 + 38 * 60));
+    ASSERT_GE(GameClockSeconds, float(10 * 3600 + 34 * 60));
     EXPECT_EQ(threadOf(wingman), kHLFollow);
     EXPECT_EQ(threadOf(PlayerUnit), kHLManual);
 }
