@@ -270,6 +270,11 @@ int SphereHitsConstruct(const SphereRecord* sphere, construct* con) {
     return 1;
 }
 
+void ForgetCollisionResult(const construct* con) {
+    ConstructPool* pool = ResultPool();
+    if (pool && IsInConstructPool(con, pool)) RemoveFromConstructPool(pool, const_cast<construct*>(con));
+}
+
 void FindObjectsNearPoint(const SphereRecord* sphere, int cls) {
     ConstructPool* pool = ResultPool();
     while (pool && pool->count > 0) RemoveFromConstructPool(pool, pool->constructs[pool->count - 1]);

@@ -55,6 +55,8 @@ public:
             CallItfc(c, ItfcMethod::DESTROY, 0);
         }
         extra_.clear();
+        // A fight may have ended the mission (the task force destroyed): its countdown goes with the level.
+        WinCountdown = LoseCountdown = 0;
         DemoLevel::TearDown();
     }
     std::vector<construct*> extra_;
@@ -206,11 +208,16 @@ TEST_F(HiLogicOnTheIsland, AKillIsCalledInOnceByTheUnitThatMadeItNamingTheVictim
         const AIUnitRecord* rec = AIRecordOf(shooter, ClanIndex(shooter->clan));
         ASSERT_NE(rec, nullptr) << c.name;
         const std::string label = std::string("Unit ") + rec->callSign;
+        // The victim is left one hit from its end, so the kill comes with the shooter's first hits whatever
+        // the sides' balance in the mission (shot at, the victim fights back and may win the duel).
+        StateRecord& state = static_cast<EMAJeepBlock*>(victim->itfcData)->head.state;
+        state.shield = 0;
+        state.structure = 1;
         auto alive = [&] {
             auto* state = reinterpret_cast<const StateRecord*>(CallItfc(victim, ItfcMethod::GETSTATE));
             return state && state->structure > 0;
         };
-        for (int t = 0; t < 3000 && alive(); t += 10) Run(10, Keys({kKeyFire1}));
+        for (int t = 0; t < 600 && alive(); t += 10) Run(10, Keys({kKeyFire1}));
         ASSERT_FALSE(alive()) << c.name << ": the victim was not destroyed";
         Run(20, ControlInput{});
         std::vector<std::string> kills;
