@@ -67,10 +67,11 @@ const char* VehicleDirectory(const construct* con, int size) {
     return static_cast<const char*>(con->itfcData) + size - kVehicleDirectorySize;
 }
 
-void VehicleLoadBody(construct* con, float scale, const char* directory, const char* bodyName, bool shadow) {
+void VehicleLoadBody(construct* con, float scale, const char* directory, const char* bodyName, bool shadow,
+                     int followPhase) {
     Geom* body = LoadGeom(scale, directory, bodyName, nullptr);
     AllocBSpheres(con);
-    AllocBBoards(con, 0);
+    AllocBBoards(con, followPhase);
     AllocSpots(con);
     SetConstructGeoms(con, body, body, body, body);
     if (shadow) SetConstructShadowGeom(con, LoadGeom(scale, directory, "shad", nullptr));

@@ -128,8 +128,10 @@ construct* VehicleCreateConstruct(Unit* entry, ItfcProc itfc, int subSlots, uint
 void* VehicleAllocBlock(construct* con, int size, const char* directory);
 // The object directory of a block of size bytes.
 const char* VehicleDirectory(const construct* con, int size);
-// The body geometry of that name with its spheres, billboards and spots, and the shadow "shad".
-void VehicleLoadBody(construct* con, float scale, const char* directory, const char* bodyName, bool shadow);
+// The body geometry of that name with its spheres, billboards and spots, and the shadow "shad"; with
+// followPhase set the body's billboards take the construct's effect phase as their level when drawn.
+void VehicleLoadBody(construct* con, float scale, const char* directory, const char* bodyName, bool shadow,
+                     int followPhase = 0);
 // A part: geometry by name, a construct of its own taking the geometry's billboards (follow the part's
 // effect phase when followPhase is set), appended to the body with the vehicles' joint kind.
 construct* VehicleLoadPart(construct* body, float scale, const char* directory, const char* name,

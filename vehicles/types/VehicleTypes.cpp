@@ -11,6 +11,8 @@
 #include "vehicles/types/EMALinebacker.h"
 #include "vehicles/types/EMASnowMob.h"
 #include "vehicles/types/EMATank.h"
+#include "vehicles/types/GAJeep.h"
+#include "vehicles/types/MERCHummer.h"
 #include "vehicles/types/VehicleFrame.h"
 
 namespace {
@@ -21,6 +23,8 @@ const VehicleTypeRow kRows[] = {
     {"EMAHaubitze", EMAHaubitze_itfc, EMAHaubitze_checkSaved, EMAHaubitze_form},
     {"EMALinebacker", EMALinebacker_itfc, EMALinebacker_checkSaved, EMALinebacker_form},
     {"EMASnowMob", EMASnowMob_itfc, EMASnowMob_checkSaved, EMASnowMob_form},
+    {"GAJeep", GAJeep_itfc, GAJeep_checkSaved, GAJeep_form},
+    {"MERCHummer", MERCHummer_itfc, MERCHummer_checkSaved, MERCHummer_form},
 };
 
 }  // namespace
