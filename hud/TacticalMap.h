@@ -21,6 +21,8 @@ extern int32_t MapBoxArmed, MapBoxStart[2];
 extern int32_t MapBoxActive;          // a selection box is being drawn
 extern int32_t MapBoxCorners[4][3];   // the ground points under the box's corners
 extern int32_t PointConfirmLatch, PointCancelLatch;
+extern int32_t MapDebugMenuOpen;      // the map's debug menu is shown (D)
+extern int32_t WayTestOn;             // the way test is switched on in the debug menu
 
 // The player view's state.
 extern construct* LastPlayerUnit;   // the unit the player last left by hand
@@ -33,8 +35,11 @@ extern construct* CurrentNavPoint;  // the selected construct of the pool "nav",
 // sender and the two countdowns to a networked level's end (null: none).
 extern void (*ChatLineSender)(const char* text, intptr_t user);
 extern int32_t* NetEndCountdowns;  // two counters
-// Both frames' state as a level starts: no drag, no box, no latch, no nav point, no action.
+// Both frames' state as a level starts: no drag, no box, no latch, no nav point, no action, the debug
+// menu closed and the way test off.
 void ResetPlayerInputState();
+// The debug menu closed, the way test off and cleared.
+void ResetMapDebugMenu();
 
 // Turns the outside camera onto the highlighted members, looking along their mean heading.
 void FrameHighlightedUnits(TFView* view);

@@ -8,6 +8,7 @@
 #include "core/Memory.h"
 #include "platform/Sound.h"
 #include "render/Stamps.h"
+#include "world/Collide.h"
 #include "world/QZEvent.h"
 #include "world/TickCounter.h"
 
@@ -72,6 +73,7 @@ void FreeConstruct(construct* con) {
     DeactivateConstruct(con);
     // A queued event that still names this construct would run on freed memory: it is dropped.
     ForgetQZEventsOf(con);
+    ForgetCollisionResult(con);
     // A cut scene's segments hold their unit by reference: they forget a unit that is gone.
     if (con->cutTrack && ForgetCutSceneUnitHook) ForgetCutSceneUnitHook(con);
     // The cameras hold their targets by pointer.

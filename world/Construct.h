@@ -86,6 +86,8 @@ struct construct {
     Geom* shadow;             // owned, or null
     construct* hits[4];       // collision partners
     int32_t hitPoints[4][3];  // contact point of each hit slot, world units
+    construct* hitOwners[4];  // the owner of each slot's partner when it hit (a projectile of a shared pool
+                              // may be fired again by another unit before the slot is read)
     construct* owner;         // the construct that launched a projectile or effect
     // Words of the object types and the renderer.
     int32_t effectPhase;

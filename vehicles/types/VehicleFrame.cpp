@@ -270,6 +270,7 @@ int VehicleApplyHits(construct* con, VehicleHead* head, int pushShift) {
         }
         if (h->flags & kConHittable) CallItfc(h, ItfcMethod::HIT, reinterpret_cast<uintptr_t>(con));
         con->hits[slot] = nullptr;
+        con->hitOwners[slot] = nullptr;
     }
     return jolts;
 }
