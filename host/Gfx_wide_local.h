@@ -93,55 +93,34 @@ KV_AVX2 inline __m256i Load(const int* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-// Texels bx + d and bx + 1 + d of each lane's row, the rows at a and b picked by lane (b where second).
-KV_AVX2 inline void PickRows(const int* a, const int* b, __m256i d, __m256i second, __m256i* left, __m256i* right) {
-    *left = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(Load(a), d), _mm256_permutevar8x32_epi32(Load(b), d), second);
-    *right = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(Load(a + 1), d),
-                                _mm256_permutevar8x32_epi32(Load(b + 1), d), second);
-}
-
-// The four texels around each of eight sample points where the points' left columns lie within eight of
-// the first one's (a span magnifying the texture, or drawn at about one texel per pixel): row loads picked
-// from by lane, instead of gathers. A span whose v does not change (flatRows) is on one pair of texel rows;
-// else each point's upper row must be that of the first point or that of the last one, and so its lower
-// row (a span crossing the texture's rows at a slant, one texel row boundary in the group). False where
-// the points do not fit.
+// The four texels around each of eight sample points where the points share their two texel rows and
+// their left columns lie within eight of the first one's (a span magnifying the texture, or drawn at about
+// one texel per pixel, on one row of texels): four row loads picked from by lane, instead of gathers. False
+// where the points do not fit.
 // Wrapping both axes, a left column at most the next-to-last one has its right neighbour next to it, so
-// only clamped textures check that.
+// only clamped textures check that; a span whose v does not change (flatRows) is on one pair of rows.
 template <bool Wrapped>
 KV_AVX2 inline bool FetchRow(const WideTex& t, bool flatRows, __m256i live, __m256i x0, __m256i x1,
                              __m256i y0, __m256i y1, __m256i* t00, __m256i* t10, __m256i* t01, __m256i* t11) {
     const int bx = _mm256_cvtsi256_si32(x0);
     if (bx < 0 || bx + 8 > t.lastColumn) return false;
-    const int ay0 = _mm256_cvtsi256_si32(y0), ay1 = _mm256_cvtsi256_si32(y1);
+    const int by0 = _mm256_cvtsi256_si32(y0), by1 = _mm256_cvtsi256_si32(y1);
     const __m256i seven = _mm256_set1_epi32(7);
     const __m256i d = _mm256_sub_epi32(x0, _mm256_set1_epi32(bx));
     __m256i ok = _mm256_cmpeq_epi32(_mm256_max_epu32(d, seven), seven);
     if (!Wrapped)
         ok = _mm256_and_si256(ok, _mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, _mm256_set1_epi32(1))));
-    const __m256i dead = _mm256_xor_si256(live, _mm256_set1_epi32(-1));  // lanes past the span: any
-    const int* ra0 = t.texels + (static_cast<ptrdiff_t>(ay0) << t.shift) + bx;
-    const int* ra1 = t.texels + (static_cast<ptrdiff_t>(ay1) << t.shift) + bx;
-    if (flatRows) {
-        if (_mm256_movemask_epi8(_mm256_or_si256(ok, dead)) != -1) return false;
-        *t00 = _mm256_permutevar8x32_epi32(Load(ra0), d);
-        *t10 = _mm256_permutevar8x32_epi32(Load(ra0 + 1), d);
-        *t01 = _mm256_permutevar8x32_epi32(Load(ra1), d);
-        *t11 = _mm256_permutevar8x32_epi32(Load(ra1 + 1), d);
-        return true;
-    }
-    // The rows of the last point in the span, in every lane.
-    const int lastLane = __builtin_popcount(static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(live)))) - 1;
-    const __m256i last = _mm256_set1_epi32(lastLane);
-    const __m256i by0 = _mm256_permutevar8x32_epi32(y0, last), by1 = _mm256_permutevar8x32_epi32(y1, last);
-    const __m256i second0 = _mm256_cmpeq_epi32(y0, by0), second1 = _mm256_cmpeq_epi32(y1, by1);
-    ok = _mm256_and_si256(ok, _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi32(y0, _mm256_set1_epi32(ay0)), second0),
-                                               _mm256_or_si256(_mm256_cmpeq_epi32(y1, _mm256_set1_epi32(ay1)), second1)));
-    if (_mm256_movemask_epi8(_mm256_or_si256(ok, dead)) != -1) return false;
-    const int* rb0 = t.texels + (static_cast<ptrdiff_t>(_mm256_cvtsi256_si32(by0)) << t.shift) + bx;
-    const int* rb1 = t.texels + (static_cast<ptrdiff_t>(_mm256_cvtsi256_si32(by1)) << t.shift) + bx;
-    PickRows(ra0, rb0, d, second0, t00, t10);
-    PickRows(ra1, rb1, d, second1, t01, t11);
+    if (!flatRows)
+        ok = _mm256_and_si256(ok, _mm256_and_si256(_mm256_cmpeq_epi32(y0, _mm256_set1_epi32(by0)),
+                                                   _mm256_cmpeq_epi32(y1, _mm256_set1_epi32(by1))));
+    ok = _mm256_or_si256(ok, _mm256_xor_si256(live, _mm256_set1_epi32(-1)));  // lanes past the span: any
+    if (_mm256_movemask_epi8(ok) != -1) return false;
+    const int* r0 = t.texels + (static_cast<ptrdiff_t>(by0) << t.shift) + bx;
+    const int* r1 = t.texels + (static_cast<ptrdiff_t>(by1) << t.shift) + bx;
+    *t00 = _mm256_permutevar8x32_epi32(Load(r0), d);
+    *t10 = _mm256_permutevar8x32_epi32(Load(r0 + 1), d);
+    *t01 = _mm256_permutevar8x32_epi32(Load(r1), d);
+    *t11 = _mm256_permutevar8x32_epi32(Load(r1 + 1), d);
     return true;
 }
 
