@@ -11,6 +11,7 @@
 #include "vehicles/types/EMALinebacker.h"
 #include "vehicles/types/EMASnowMob.h"
 #include "vehicles/types/EMATank.h"
+#include "vehicles/types/GADTank.h"
 #include "vehicles/types/VehicleFrame.h"
 
 namespace {
@@ -21,6 +22,7 @@ const VehicleTypeRow kRows[] = {
     {"EMAHaubitze", EMAHaubitze_itfc, EMAHaubitze_checkSaved, EMAHaubitze_form},
     {"EMALinebacker", EMALinebacker_itfc, EMALinebacker_checkSaved, EMALinebacker_form},
     {"EMASnowMob", EMASnowMob_itfc, EMASnowMob_checkSaved, EMASnowMob_form},
+    {"GADTank", GADTank_itfc, GADTank_checkSaved, GADTank_form},
 };
 
 }  // namespace
