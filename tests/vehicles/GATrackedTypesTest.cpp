@@ -97,8 +97,10 @@ TEST_F(GAShowroom, EachTypeAnswersItsOwnMethods) {
         int32_t want[3];
         std::memcpy(want, c->pos, sizeof want);
         if (std::strcmp(k.name, "GADTank") == 0) {
-            // Level on the ground: the sphere's middle lies above the position by half the box's height.
-            EXPECT_GT(pos[1] - c->pos[1], 10000);
+            // Level on the ground: the sphere's middle (quarter units) lies above the position by half the
+            // box's height.
+            EXPECT_GT(c->sphere.centre[1], 0);
+            EXPECT_NEAR(pos[1] - c->pos[1], 4 * c->sphere.centre[1], 8);
             want[1] = pos[1];
             EXPECT_EQ(std::memcmp(c->sphere.world, pos, sizeof pos), 0);
         }
