@@ -18,6 +18,7 @@
 #include "vehicles/Showroom.h"
 #include "vehicles/modules/ModuleSaved.h"
 #include "vehicles/types/GADTank.h"
+#include "vehicles/types/MERCTank.h"
 #include "vehicles/types/VehicleTypes.h"
 #include "world/Level.h"
 #include "world/TickCounter.h"
@@ -34,6 +35,8 @@ struct Kind {
 const Kind kKinds[] = {
     {"GADTank", 3, offsetof(GADTankBlock, turret), offsetof(GADTankBlock, drive), offsetof(GADTankBlock, lighting),
      offsetof(GADTankBlock, weapon0), offsetof(GADTankBlock, weapon1)},
+    {"MERCTank", 2, offsetof(MERCTankBlock, turret), offsetof(MERCTankBlock, drive), offsetof(MERCTankBlock, lighting),
+     offsetof(MERCTankBlock, weapon0), offsetof(MERCTankBlock, weapon1)},
 };
 const Kind& KindOf(const char* name) {
     for (const Kind& k : kKinds)
@@ -124,7 +127,7 @@ TEST_F(GAShowroom, AShotPullsTheRecoilingPartBack) {
         const char* type;
         int part;    // the part that recoils
         int parent;  // the part it is measured from (-1: the body)
-    } cases[] = {{"GADTank", 0, -1}};
+    } cases[] = {{"GADTank", 0, -1}, {"MERCTank", 1, 0}};
     for (const auto& cs : cases) {
         SCOPED_TRACE(cs.type);
         const Kind& k = KindOf(cs.type);
@@ -168,6 +171,11 @@ TEST_F(GAShowroom, TheFireKeysFireEachWeapon) {
         {"double tank launcher, lock", "GADTank", kKeyFire2, true, false, false, 1, true},
         {"double tank gun in stealth", "GADTank", kKeyFire1, false, false, true, 0, false},
         {"double tank launcher in stealth", "GADTank", kKeyFire2, true, true, true, 1, false},
+        {"merc gun", "MERCTank", kKeyFire1, false, false, false, 0, true},
+        {"merc rockets, no lock", "MERCTank", kKeyFire2, false, false, false, 1, false},
+        {"merc rockets, lock not complete", "MERCTank", kKeyFire2, true, false, false, 1, false},
+        {"merc rockets, lock complete", "MERCTank", kKeyFire2, true, true, false, 1, true},
+        {"merc gun in stealth", "MERCTank", kKeyFire1, false, false, true, 0, false},
     };
     for (const auto& cs : cases) {
         SCOPED_TRACE(cs.name);
@@ -201,6 +209,10 @@ TEST_F(GAShowroom, TheAIFiresByEachTypesRules) {
         {"double tank", "GADTank", 3, true, 0, true, false},
         {"double tank, gun not allowed", "GADTank", 2, true, 0, false, false},
         {"double tank, out of range", "GADTank", 3, true, 10000000, false, false},
+        {"merc, all allowed", "MERCTank", 3, true, 0, true, true},
+        {"merc, lock elsewhere", "MERCTank", 3, false, 0, true, false},
+        {"merc, gun not allowed", "MERCTank", 2, true, 0, false, true},
+        {"merc, out of range", "MERCTank", 3, true, 10000000, false, false},
     };
     for (const Case& cs : cases) {
         SCOPED_TRACE(cs.name);
@@ -224,9 +236,45 @@ TEST_F(GAShowroom, TheAIFiresByEachTypesRules) {
         CallItfc(c, ItfcMethod::STEERAI, reinterpret_cast<uintptr_t>(&in));
         EXPECT_EQ(InputKeyDown(in, kKeyFire1), cs.fire1);
         EXPECT_EQ(InputKeyDown(in, kKeyFire2), cs.fire2);
+        // The merc tank cycles its lock toward the target in half the ticks; the double tank never.
+        EXPECT_EQ(InputKeyDown(in, static_cast<int>(PilotKey::NEXTTARGET)),
+                  std::strcmp(cs.type, "MERCTank") == 0 && !cs.lockIsTarget);
         rec->lockTarget = nullptr;
         SetUnitTarget(c, nullptr, 0, 0);
     }
+}
+
+// The merc tank's gun: one shot throws a flare and four puffs of smoke, the first in the tick of the shot,
+// the others 16 ticks apart; a second shot starts the count over; the puffs left are saved with the unit.
+TEST_F(GAShowroom, TheMercTanksShotSmokesFourTimes) {
+    construct* c = Ours(KindOf("MERCTank"));
+    MERCTankBlock* b = static_cast<MERCTankBlock*>(c->itfcData);
+    b->weapon0.fireDelayCounter = 0;
+    TickOnce(c, ControlInput{}, Keys({kKeyFire1}));
+    EXPECT_EQ(b->smoke.puffs, kMuzzleSmokePuffs - 1);
+    int32_t muzzle[3];
+    NextMuzzleOffset(&b->weapon0, muzzle);
+    EXPECT_EQ(std::memcmp(b->smoke.offset, b->weapon0.muzzles[0].offset, sizeof muzzle), 0);
+    int ticks = 0;
+    while (b->smoke.puffs > 1 && ticks < 200) TickOnce(c, ControlInput{}, ControlInput{}), ++ticks;
+    EXPECT_EQ(ticks, 2 * ((kMuzzleSmokeInterval >> c->busyLevel) + 1));
+    b->weapon0.fireDelayCounter = 0;
+    TickOnce(c, ControlInput{}, Keys({kKeyFire1}));
+    EXPECT_EQ(b->smoke.puffs, kMuzzleSmokePuffs - 1);
+    // Saved between puffs: the rest come after loading; a count beyond four is refused.
+    int32_t size = 0;
+    auto* form = reinterpret_cast<uint8_t*>(CallItfc(c, ItfcMethod::GETITFCDATA, reinterpret_cast<uintptr_t>(&size)));
+    construct* other = Theirs(KindOf("MERCTank"));
+    CallItfc(other, ItfcMethod::SETITFCDATA, reinterpret_cast<uintptr_t>(form));
+    EXPECT_EQ(static_cast<MERCTankBlock*>(other->itfcData)->smoke.puffs, kMuzzleSmokePuffs - 1);
+    const size_t puffsAt = VehicleFormOwnAt(MERCTank_form()) + kKeyMultiplierCount * 4;
+    std::vector<uint8_t> bad(form, form + size);
+    const int32_t five = 5;
+    std::memcpy(&bad[puffsAt], &five, 4);
+    const char* why = CheckSavedBlock(c->itfc, bad.data(), bad.size());
+    ASSERT_NE(why, nullptr);
+    EXPECT_NE(std::string(why).find("puffs"), std::string::npos) << why;
+    qzFree(form);
 }
 
 // ---- Hits, death and wreck.

@@ -24,7 +24,8 @@ namespace mkdemo {
 namespace {
 
 // The vehicle types the showroom shows, in the task force's order.
-constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank", "EMAHaubitze", "EMALinebacker", "EMASnowMob", "GADTank"};
+constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank", "EMAHaubitze", "EMALinebacker", "EMASnowMob", "GADTank",
+                                           "MERCTank"};
 
 // Headings: the task force and the test lane face +x (into the island), the G.A. group -x.
 constexpr int32_t kFacingPlusX = 205887;

@@ -53,13 +53,36 @@ bool BuildDTank(const Context& ctx) {
            Common(ctx, f);
 }
 
+// ---- MERCTank: a hull on two tracks, a turret "top" carrying the second weapon's pod, and the gun on the
+// top.
+bool BuildMercTank(const Context& ctx) {
+    const Folder f{"merc/tank", Rgb3{70, 75, 80}, 2.4f, 3.5f};
+    ObjectFile body = TrackedHull(f.hull, 1.5f, 0.45f, 3.1f, 1.95f, 0.45f);
+    AddBox(body, 0, 0.8f, 3.25f, 1.45f, 0.3f, 0.2f, f.hull);
+    Lights(body, 3.5f, -3.2f, 1.1f, 1.1f, false);
+    HullSpots(body, 1.95f, -3.4f, 1.5f, 4.5f);
+    ObjectFile top;
+    AddBox(top, 0, 1.75f, -0.3f, 1.15f, 0.35f, 1.5f, f.hull);
+    AddBox(top, -1.0f, 2.2f, -0.6f, 0.25f, 0.2f, 0.6f, Rgb3{50, 55, 60});
+    VehicleBoard(top, "acquire", 0.6f, 2.2f, 0.8f, 0.12f);
+    top.Anchor(0, 1.4f, -0.3f);
+    ObjectFile gun;
+    AddBox(gun, 0, 1.8f, 1.3f, 0.35f, 0.25f, 0.2f, f.hull);
+    AddBox(gun, 0, 1.8f, 3.0f, 0.11f, 0.11f, 1.7f, kSteel);
+    gun.Anchor(0, 1.8f, 1.2f);
+    ObjectFile cpGun = Barrel(0.11f, 3.4f);
+    return WriteVehicleObject(ctx, f.dir + "/body", body) && WriteVehicleObject(ctx, f.dir + "/top", top) &&
+           WriteVehicleObject(ctx, f.dir + "/gun", gun) && WriteVehicleObject(ctx, f.dir + "/cp_gun", cpGun) &&
+           Common(ctx, f);
+}
+
 bool WriteCrosshairs(const Context& ctx) {
     const struct {
         const char* type;
         int ticks;
         double radius;
         uint32_t colour;
-    } kinds[] = {{"GADTank", 4, 8, 0xffa040u}};
+    } kinds[] = {{"GADTank", 4, 8, 0xffa040u}, {"MERCTank", 6, 7, 0xc0c0c0u}};
     for (const auto& k : kinds)
         if (!datakit::WriteFile(ctx.Path(std::string("Bitmaps/") + k.type + "_xh"), Crosshair(k.ticks, k.radius, k.colour)))
             return false;
@@ -68,6 +91,6 @@ bool WriteCrosshairs(const Context& ctx) {
 
 }  // namespace
 
-bool BuildGATrackedVehicles(const Context& ctx) { return BuildDTank(ctx) && WriteCrosshairs(ctx); }
+bool BuildGATrackedVehicles(const Context& ctx) { return BuildDTank(ctx) && BuildMercTank(ctx) && WriteCrosshairs(ctx); }
 
 }  // namespace mkdemo
