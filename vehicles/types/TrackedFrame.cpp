@@ -19,7 +19,6 @@
 #include "objects/Units.h"
 #include "vehicles/modules/ChainDrive.h"
 #include "vehicles/modules/PjtThrower.h"
-#include "vehicles/modules/WeaponTurret.h"
 #include "world/Construct.h"
 #include "world/Level.h"
 #include "world/Player.h"
@@ -181,12 +180,4 @@ const char* MuzzleSmoke_check(const MuzzleSmoke* s) {
     for (int32_t v : s->offset)
         if (v < -(1 << 20) || v > (1 << 20)) return "the gun's muzzle lies far off the gun";
     return nullptr;
-}
-
-TurretShot TrackedShot(const PjtThrower* w) {
-    TurretShot shot{};
-    if (w->muzzleCount > 0 && w->muzzles) std::memcpy(shot.muzzle, w->muzzles[0].offset, sizeof shot.muzzle);
-    shot.speed = w->speed;
-    shot.gravity = w->gravity;
-    return shot;
 }

@@ -80,7 +80,3 @@ void MuzzleSmoke_tick(MuzzleSmoke* s, construct* gun, int k);
 void MuzzleSmoke_walk(SavedWords& w, MuzzleSmoke* s);
 constexpr size_t kMuzzleSmokeWords = 5 * 4;
 const char* MuzzleSmoke_check(const MuzzleSmoke* s);
-
-struct TurretShot;
-// What a howitzer's shot probes fly: the weapon's first muzzle, its shell's speed and fall per tick.
-TurretShot TrackedShot(const PjtThrower* w);
