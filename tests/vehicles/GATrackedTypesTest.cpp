@@ -21,6 +21,7 @@
 #include "vehicles/types/MERCTank.h"
 #include "vehicles/types/VehicleTypes.h"
 #include "world/Level.h"
+#include "world/QZEvent.h"
 #include "world/TickCounter.h"
 
 namespace kvtest {
@@ -370,6 +371,23 @@ TEST_F(GAShowroom, SavedFormsCarryEachTypeAndDamagedOnesAreRefused) {
         EXPECT_EQ(Head(b)->state.shield, 5) << "a refused form changed the unit";
         qzFree(form);
     }
+}
+
+// Unplacing every tracked unit of both sides at once, with no flush between them (as a level's teardown
+// unplaces an action unit), frees far more track marks than the event queue holds: the chain drives
+// empty the queue first when it would overrun (it ended the game with fourteen tracked units).
+TEST_F(GAShowroom, UnplacingManyTrackedUnitsKeepsTheEventQueue) {
+    FlushQZEvents();
+    int tracked = 0;
+    for (const char* au : {"Showroom_EMA", "Showroom_GA"})
+        for (construct* c : UnitsOf(au))
+            if (std::strcmp(NameOf(c), "EMAJeep") != 0) {
+                CallItfc(c, ItfcMethod::UNPLACE, 0);
+                ++tracked;
+            }
+    EXPECT_GE(tracked, 12);
+    EXPECT_LE(QZEventCount, kMaxQZEvents);
+    FlushQZEvents();
 }
 
 }  // namespace
