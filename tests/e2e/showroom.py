@@ -36,7 +36,8 @@ import tempfile
 from demo_tree import copy_demo_tree
 
 FIGHT_FRAMES = 9000
-TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob", 1), ("GADTank", 2), ("MERCTank", 2)]
+TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob", 1), ("GADTank", 2), ("GAMedTank", 2),
+         ("MERCTank", 2)]
 
 
 # ---- The tree copies and the runs.

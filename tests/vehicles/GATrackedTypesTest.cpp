@@ -18,6 +18,7 @@
 #include "vehicles/Showroom.h"
 #include "vehicles/modules/ModuleSaved.h"
 #include "vehicles/types/GADTank.h"
+#include "vehicles/types/GAMedTank.h"
 #include "vehicles/types/MERCTank.h"
 #include "vehicles/types/VehicleTypes.h"
 #include "world/Level.h"
@@ -36,6 +37,8 @@ struct Kind {
 const Kind kKinds[] = {
     {"GADTank", 3, offsetof(GADTankBlock, turret), offsetof(GADTankBlock, drive), offsetof(GADTankBlock, lighting),
      offsetof(GADTankBlock, weapon0), offsetof(GADTankBlock, weapon1)},
+    {"GAMedTank", 3, offsetof(GAMedTankBlock, turret), offsetof(GAMedTankBlock, drive),
+     offsetof(GAMedTankBlock, lighting), offsetof(GAMedTankBlock, weapon0), offsetof(GAMedTankBlock, weapon1)},
     {"MERCTank", 2, offsetof(MERCTankBlock, turret), offsetof(MERCTankBlock, drive), offsetof(MERCTankBlock, lighting),
      offsetof(MERCTankBlock, weapon0), offsetof(MERCTankBlock, weapon1)},
 };
@@ -172,6 +175,11 @@ TEST_F(GAShowroom, TheFireKeysFireEachWeapon) {
         {"double tank launcher, lock", "GADTank", kKeyFire2, true, false, false, 1, true},
         {"double tank gun in stealth", "GADTank", kKeyFire1, false, false, true, 0, false},
         {"double tank launcher in stealth", "GADTank", kKeyFire2, true, true, true, 1, false},
+        {"medium tank cannon, no lock", "GAMedTank", kKeyFire1, false, false, false, 0, true},
+        {"medium tank rockets, no lock", "GAMedTank", kKeyFire2, false, false, false, 1, false},
+        {"medium tank rockets, lock not complete", "GAMedTank", kKeyFire2, true, false, false, 1, false},
+        {"medium tank rockets, lock complete", "GAMedTank", kKeyFire2, true, true, false, 1, true},
+        {"medium tank rockets in stealth", "GAMedTank", kKeyFire2, true, true, true, 1, false},
         {"merc gun", "MERCTank", kKeyFire1, false, false, false, 0, true},
         {"merc rockets, no lock", "MERCTank", kKeyFire2, false, false, false, 1, false},
         {"merc rockets, lock not complete", "MERCTank", kKeyFire2, true, false, false, 1, false},
@@ -196,7 +204,8 @@ TEST_F(GAShowroom, TheFireKeysFireEachWeapon) {
 }
 
 // The AI's fire rules: the weapon group allowed, ammunition, the turret on target, the target in the
-// weapon's range band; the double tank never presses its second trigger.
+// weapon's range band; the double tank never presses its second trigger; the medium tank's rockets leave
+// from its tail, so only at a target ahead of the hull.
 TEST_F(GAShowroom, TheAIFiresByEachTypesRules) {
     struct Case {
         const char* name;
@@ -205,11 +214,17 @@ TEST_F(GAShowroom, TheAIFiresByEachTypesRules) {
         bool lockIsTarget;
         int32_t rangeShift;  // the target's range against the middle of the first weapon's band
         bool fire1, fire2;
+        bool aside = false;  // the target seen off the hull's side (the turret aims at it all the same)
     };
     const Case cases[] = {
         {"double tank", "GADTank", 3, true, 0, true, false},
         {"double tank, gun not allowed", "GADTank", 2, true, 0, false, false},
         {"double tank, out of range", "GADTank", 3, true, 10000000, false, false},
+        {"medium tank, all allowed", "GAMedTank", 3, true, 0, true, true},
+        {"medium tank, target off the hull's side", "GAMedTank", 3, true, 0, true, false, true},
+        {"medium tank, lock elsewhere", "GAMedTank", 3, false, 0, true, false},
+        {"medium tank, rockets not allowed", "GAMedTank", 1, true, 0, true, false},
+        {"medium tank, out of range", "GAMedTank", 3, true, 10000000, false, false},
         {"merc, all allowed", "MERCTank", 3, true, 0, true, true},
         {"merc, lock elsewhere", "MERCTank", 3, false, 0, true, false},
         {"merc, gun not allowed", "MERCTank", 2, true, 0, false, true},
@@ -230,6 +245,8 @@ TEST_F(GAShowroom, TheAIFiresByEachTypesRules) {
         rec->detect.flags = 0;
         rec->detect.distance = best + cs.rangeShift;
         std::memcpy(rec->detect.pos, t->pos, sizeof t->pos);
+        // Seen along the hull, or across it.
+        for (int i = 0; i < 3; ++i) rec->detect.dir[i] = cs.aside ? c->orient[i] : c->orient[6 + i];
         rec->lockTarget = cs.lockIsTarget ? t : nullptr;
         rec->aimDivergence = rec->aimWobble = 0.0f;
         FrameCounter = 32 + 64 * uint32_t(&cs - cases);
@@ -237,9 +254,9 @@ TEST_F(GAShowroom, TheAIFiresByEachTypesRules) {
         CallItfc(c, ItfcMethod::STEERAI, reinterpret_cast<uintptr_t>(&in));
         EXPECT_EQ(InputKeyDown(in, kKeyFire1), cs.fire1);
         EXPECT_EQ(InputKeyDown(in, kKeyFire2), cs.fire2);
-        // The merc tank cycles its lock toward the target in half the ticks; the double tank never.
+        // The others cycle their lock toward the target in half the ticks; the double tank never.
         EXPECT_EQ(InputKeyDown(in, static_cast<int>(PilotKey::NEXTTARGET)),
-                  std::strcmp(cs.type, "MERCTank") == 0 && !cs.lockIsTarget);
+                  std::strcmp(cs.type, "GADTank") != 0 && !cs.lockIsTarget);
         rec->lockTarget = nullptr;
         SetUnitTarget(c, nullptr, 0, 0);
     }
@@ -276,6 +293,44 @@ TEST_F(GAShowroom, TheMercTanksShotSmokesFourTimes) {
     ASSERT_NE(why, nullptr);
     EXPECT_NE(std::string(why).find("puffs"), std::string::npos) << why;
     qzFree(form);
+}
+
+// The medium tank's muzzle flash shines for the first eight world ticks of the cannon's reload at every
+// busy level (the reload counts world ticks; measured against a delay shifted by the busy level, the
+// flash stayed on for most of the reload of a unit ticked every second tick).
+TEST_F(GAShowroom, TheMediumTanksMuzzleFlashesEightTicks) {
+    construct* c = Ours(KindOf("GAMedTank"));
+    auto* b = static_cast<GAMedTankBlock*>(c->itfcData);
+    for (int level : {0, 1}) {
+        SCOPED_TRACE(level);
+        c->busyLevel = level;
+        b->weapon0.fireDelayCounter = 0;
+        TickOnce(c, ControlInput{}, Keys({kKeyFire1}));
+        ASSERT_EQ(*b->muzzleFlash, 255);
+        int worldTicks = 1 << level;  // the tick of the shot
+        for (int i = 0; *b->muzzleFlash == 255 && i < 100; ++i) {
+            worldTicks += 1 << level;
+            TickOnce(c, ControlInput{}, ControlInput{});
+        }
+        EXPECT_EQ(worldTicks, kMedTankFlashTicks);
+        EXPECT_EQ(*b->muzzleFlash, 0);
+        EXPECT_GT(b->weapon0.fireDelayCounter, 0) << "the flash went out before the reload ended";
+    }
+}
+
+// The medium tank's cockpit looks along the cannon as it stood a tick before; the cockpit model turns
+// with the hull.
+TEST_F(GAShowroom, TheMediumTanksCockpitLooksAlongTheCannonOfTheTickBefore) {
+    construct* c = Ours(KindOf("GAMedTank"));
+    auto* b = static_cast<GAMedTankBlock*>(c->itfcData);
+    b->turret.pitch = 4000;
+    TickOnce(c, ControlInput{}, ControlInput{});
+    int32_t before[9];
+    std::memcpy(before, c->subs[2]->orient, sizeof before);
+    b->turret.pitch = 9000;
+    TickOnce(c, ControlInput{}, ControlInput{});
+    EXPECT_EQ(std::memcmp(b->head.unit.insideOrient, before, sizeof before), 0);
+    EXPECT_NE(std::memcmp(c->subs[2]->orient, before, sizeof before), 0);
 }
 
 // ---- Hits, death and wreck.

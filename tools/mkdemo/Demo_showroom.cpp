@@ -25,7 +25,7 @@ namespace {
 
 // The vehicle types the showroom shows, in the task force's order.
 constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank", "EMAHaubitze", "EMALinebacker", "EMASnowMob", "GADTank",
-                                           "MERCTank"};
+                                           "GAMedTank", "MERCTank"};
 
 // Headings: the task force and the test lane face +x (into the island), the G.A. group -x.
 constexpr int32_t kFacingPlusX = 205887;

@@ -53,6 +53,41 @@ bool BuildDTank(const Context& ctx) {
            Common(ctx, f);
 }
 
+// ---- GAMedTank: a hull whose tracks run on under the fixed "tail" at its back (the body's two
+// billboards scroll the front of the tracks, the tail's two their rear), a rocket pod on the tail, the
+// turret "turret" on the tail and the "cannon" on the turret with its lights, its lock light and its muzzle
+// flash.
+bool BuildMedTank(const Context& ctx) {
+    const Folder f{"ga/medtank", Rgb3{150, 125, 85}, 2.3f, 3.5f};
+    ObjectFile body;
+    AddBox(body, 0, 0.95f, 0, 1.5f, 0.45f, 3.1f, f.hull);
+    AddBox(body, 0, 0.8f, 3.2f, 1.4f, 0.3f, 0.2f, f.hull);
+    ChainBoard(body, "leftchain", Tread(body, -1.95f, 0.55f, 1.15f, 0.45f, 0.55f, 2.35f));
+    ChainBoard(body, "rightchain", Tread(body, 1.95f, 0.55f, 1.15f, 0.45f, 0.55f, 2.35f));
+    HullSpots(body, 1.95f, -3.4f, 1.5f, 4.5f);
+    ObjectFile tail;
+    ChainBoard(tail, "leftchain", Tread(tail, -1.95f, 0.55f, -2.35f, 0.45f, 0.55f, 1.15f));
+    ChainBoard(tail, "rightchain", Tread(tail, 1.95f, 0.55f, -2.35f, 0.45f, 0.55f, 1.15f));
+    AddBox(tail, 0, 1.55f, -2.4f, 1.3f, 0.2f, 0.8f, f.hull);
+    AddBox(tail, -1.0f, 2.05f, -2.1f, 0.3f, 0.3f, 0.7f, Rgb3{110, 95, 65});
+    AddBox(tail, -1.0f, 2.05f, -1.38f, 0.22f, 0.22f, 0.03f, kDark);
+    tail.Anchor(0, 0, 0);
+    ObjectFile turret;
+    AddBox(turret, 0, 1.75f, 0.3f, 1.1f, 0.35f, 1.3f, f.hull);
+    turret.Anchor(0, 1.4f, 0.3f);
+    ObjectFile cannon;
+    AddBox(cannon, 0, 1.8f, 1.75f, 0.3f, 0.22f, 0.2f, f.hull);
+    AddBox(cannon, 0, 1.8f, 3.3f, 0.09f, 0.09f, 1.4f, kSteel);
+    VehicleBoard(cannon, "acquire", 0.3f, 2.05f, 1.75f, 0.12f);
+    VehicleBoard(cannon, "muzzle", 0, 1.8f, 4.8f, 0.6f);
+    VehicleBoard(cannon, "torch", 0, 2.1f, 1.9f, 0.3f);
+    VehicleBoard(cannon, "fronthalo1", 0.3f, 1.8f, 1.95f, 0.5f);
+    cannon.Anchor(0, 1.8f, 1.6f);
+    return WriteVehicleObject(ctx, f.dir + "/body", body) && WriteVehicleObject(ctx, f.dir + "/tail", tail) &&
+           WriteVehicleObject(ctx, f.dir + "/turret", turret) && WriteVehicleObject(ctx, f.dir + "/cannon", cannon) &&
+           Common(ctx, f);
+}
+
 // ---- MERCTank: a hull on two tracks, a turret "top" carrying the second weapon's pod, and the gun on the
 // top.
 bool BuildMercTank(const Context& ctx) {
@@ -82,7 +117,7 @@ bool WriteCrosshairs(const Context& ctx) {
         int ticks;
         double radius;
         uint32_t colour;
-    } kinds[] = {{"GADTank", 4, 8, 0xffa040u}, {"MERCTank", 6, 7, 0xc0c0c0u}};
+    } kinds[] = {{"GADTank", 4, 8, 0xffa040u}, {"GAMedTank", 4, 6, 0xffe080u}, {"MERCTank", 6, 7, 0xc0c0c0u}};
     for (const auto& k : kinds)
         if (!datakit::WriteFile(ctx.Path(std::string("Bitmaps/") + k.type + "_xh"), Crosshair(k.ticks, k.radius, k.colour)))
             return false;
@@ -91,6 +126,8 @@ bool WriteCrosshairs(const Context& ctx) {
 
 }  // namespace
 
-bool BuildGATrackedVehicles(const Context& ctx) { return BuildDTank(ctx) && BuildMercTank(ctx) && WriteCrosshairs(ctx); }
+bool BuildGATrackedVehicles(const Context& ctx) {
+    return BuildDTank(ctx) && BuildMedTank(ctx) && BuildMercTank(ctx) && WriteCrosshairs(ctx);
+}
 
 }  // namespace mkdemo

@@ -12,6 +12,7 @@
 #include "vehicles/types/EMASnowMob.h"
 #include "vehicles/types/EMATank.h"
 #include "vehicles/types/GADTank.h"
+#include "vehicles/types/GAMedTank.h"
 #include "vehicles/types/MERCTank.h"
 #include "vehicles/types/VehicleFrame.h"
 
@@ -24,6 +25,7 @@ const VehicleTypeRow kRows[] = {
     {"EMALinebacker", EMALinebacker_itfc, EMALinebacker_checkSaved, EMALinebacker_form},
     {"EMASnowMob", EMASnowMob_itfc, EMASnowMob_checkSaved, EMASnowMob_form},
     {"GADTank", GADTank_itfc, GADTank_checkSaved, GADTank_form},
+    {"GAMedTank", GAMedTank_itfc, GAMedTank_checkSaved, GAMedTank_form},
     {"MERCTank", MERCTank_itfc, MERCTank_checkSaved, MERCTank_form},
 };
 
