@@ -35,9 +35,9 @@ import tempfile
 
 from demo_tree import copy_demo_tree
 
-FIGHT_FRAMES = 5000
+FIGHT_FRAMES = 9000
 TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob", 1),
-         ("GAJeep", 1), ("MERCHummer", 2)]
+         ("GAJeep", 1), ("MERCHummer", 2), ("GADTank", 2), ("GAMedTank", 2), ("MERCTank", 2)]
 # The wheeled types steer by a wheel lock that builds up slowly: they hold the turn key longer.
 WHEELED = {"GAJeep", "MERCHummer"}
 # The G.A. jeep's shots in this lane do not hit the dummy yet (the E.M.A. jeep's neither: both turn and

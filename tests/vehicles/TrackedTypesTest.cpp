@@ -21,7 +21,7 @@
 #include "objects/SharedPools.h"
 #include "objects/UnitRecord.h"
 #include "support/DebugCapture.h"
-#include "vehicles/DemoLevel.h"
+#include "vehicles/Showroom.h"
 #include "vehicles/types/EMAHaubitze.h"
 #include "vehicles/types/EMALinebacker.h"
 #include "vehicles/types/EMASnowMob.h"
@@ -56,10 +56,6 @@ const Kind kKinds[] = {
      offsetof(EMASnowMobBlock, drive), offsetof(EMASnowMobBlock, lighting), 14},
 };
 
-template <typename T>
-T* At(construct* c, size_t offset) {
-    return reinterpret_cast<T*>(static_cast<char*>(c->itfcData) + offset);
-}
 VehicleHead* Head(construct* c, const Kind& k) { return At<VehicleHead>(c, k.head); }
 WeaponTurret* Turret(construct* c, const Kind& k) { return At<WeaponTurret>(c, k.turret); }
 ChainDrive* DriveOf(construct* c, const Kind& k) { return At<ChainDrive>(c, k.drive); }
@@ -69,43 +65,6 @@ EMAHaubitzeBlock* HaubitzeOf(construct* c) { return static_cast<EMAHaubitzeBlock
 EMALinebackerBlock* LinebackerOf(construct* c) { return static_cast<EMALinebackerBlock*>(c->itfcData); }
 EMASnowMobBlock* SnowMobOf(construct* c) { return static_cast<EMASnowMobBlock*>(c->itfcData); }
 
-const char* NameOf(construct* c) { return reinterpret_cast<const char*>(CallItfc(c, ItfcMethod::GETNAME)); }
-
-std::string FatalText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const FatalExit& e) {
-        return e.what();
-    }
-    return "";
-}
-
-// While alive, the unit's clan holds the other unit in its threat list (so that the AI keeps it as a
-// target).
-struct HeldThreat {
-    Clan* clan;
-    HeldThreat(construct* unit, construct* threat) : clan(unit->clan) { clan->threats[clan->threatCount++].con = threat; }
-    ~HeldThreat() { clan->threats[--clan->threatCount].con = nullptr; }
-};
-
-// While alive, the unit holds the other as its lock target, complete or not, and has it in its own threat
-// list (where the unit record's tick looks for it).
-struct HeldLock {
-    UnitShare* rec;
-    HeldLock(construct* unit, construct* target, bool complete) : rec(GetUnitShare(unit)) {
-        rec->threats[rec->threatCount++].con = target;
-        rec->lockTarget = target;
-        rec->locked = complete ? 1 : 0;
-        rec->lockCountdown = complete ? 0 : 1000;
-    }
-    ~HeldLock() {
-        rec->threats[--rec->threatCount].con = nullptr;
-        rec->lockTarget = nullptr;
-        rec->lockEntry = nullptr;
-        rec->locked = 0;
-    }
-};
-
 // Every weapon of the unit ready to fire at once.
 void Ready(construct* c) {
     const std::string name = NameOf(c);
@@ -113,36 +72,6 @@ void Ready(construct* c) {
     if (name == "EMAHaubitze") HaubitzeOf(c)->weapon0.fireDelayCounter = 0;
     if (name == "EMALinebacker") LinebackerOf(c)->cannon.fireDelayCounter = LinebackerOf(c)->weapon1.fireDelayCounter = 0;
 }
-
-// How far the part's position lies along its own forward axis from a point (world units).
-int64_t Along(const construct* part, const int32_t from[3]) {
-    int64_t s = 0;
-    for (int i = 0; i < 3; ++i) s += int64_t(part->pos[i] - from[i]) * part->orient[6 + i];
-    return s >> 15;
-}
-
-class Showroom : public DemoLevel {
-public:
-    Showroom() { mission_ = "Showroom"; }
-
-    // The unit of a type in an action unit of the showroom.
-    static construct* Unit(const char* au, const char* type) {
-        for (construct* c : UnitsOf(au))
-            if (std::strcmp(NameOf(c), type) == 0) return c;
-        ADD_FAILURE() << "no " << type << " in " << au;
-        return nullptr;
-    }
-    static construct* Ours(const Kind& k) { return Unit("Showroom_EMA", k.name); }
-    static construct* Theirs(const Kind& k) { return Unit("Showroom_GA", k.name); }
-    // One tick of the unit alone, with the records given (its busy level's time step).
-    static void TickOnce(construct* c, const ControlInput& before, const ControlInput& now) {
-        TickInput in{};
-        in.records[0] = before;
-        in.records[1] = now;
-        CallItfc(c, ItfcMethod::TICK, reinterpret_cast<uintptr_t>(&in));
-        FlushQZEvents();
-    }
-};
 
 // ---- The showroom and the methods.
 

@@ -24,8 +24,9 @@ namespace mkdemo {
 namespace {
 
 // The vehicle types the showroom shows, in the task force's order.
-constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank", "EMAHaubitze", "EMALinebacker", "EMASnowMob",
-                                          "GAJeep", "MERCHummer", "GunBoat", "SpeedBoat"};
+constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank",   "EMAHaubitze", "EMALinebacker", "EMASnowMob",
+                                          "GAJeep",  "MERCHummer", "GunBoat",     "SpeedBoat",     "GADTank",
+                                          "GAMedTank", "MERCTank"};
 // The boats float: the task force's on the lake, the G.A. group's on the sea east of the outpost (out of
 // sight of the lake), each boat's test lane across the lake.
 bool IsBoat(const std::string& type) { return type == "GunBoat" || type == "SpeedBoat"; }

@@ -15,6 +15,9 @@
 #include "vehicles/types/MERCHummer.h"
 #include "vehicles/types/GunBoat.h"
 #include "vehicles/types/SpeedBoat.h"
+#include "vehicles/types/GADTank.h"
+#include "vehicles/types/GAMedTank.h"
+#include "vehicles/types/MERCTank.h"
 #include "vehicles/types/VehicleFrame.h"
 
 namespace {
@@ -29,6 +32,9 @@ const VehicleTypeRow kRows[] = {
     {"MERCHummer", MERCHummer_itfc, MERCHummer_checkSaved, MERCHummer_form},
     {"GunBoat", GunBoat_itfc, GunBoat_checkSaved, GunBoat_form},
     {"SpeedBoat", SpeedBoat_itfc, SpeedBoat_checkSaved, SpeedBoat_form},
+    {"GADTank", GADTank_itfc, GADTank_checkSaved, GADTank_form},
+    {"GAMedTank", GAMedTank_itfc, GAMedTank_checkSaved, GAMedTank_form},
+    {"MERCTank", MERCTank_itfc, MERCTank_checkSaved, MERCTank_form},
 };
 
 }  // namespace
