@@ -144,8 +144,11 @@ bool BuildJeep(const Context& ctx, const std::string& dir, Rgb3 hull, bool wreck
 }  // namespace
 
 bool BuildVehicleObjects(const Context& ctx) {
-    // The showroom's target dummy is a jeep painted orange that burns where it stands.
-    return BuildJeep(ctx, "ema/jeep", Rgb3{80, 105, 60}) && BuildJeep(ctx, "ema/dummy", Rgb3{210, 120, 40}, false) &&
+    // The E.M.A. jeep in olive; the G.A. patrol's jeep (the E.M.A. jeep's make under G.A. colours, beside
+    // the G.A. jeep type's own folder) in sand; the showroom's target dummy is a jeep painted orange that
+    // burns where it stands.
+    return BuildJeep(ctx, "ema/jeep", Rgb3{80, 105, 60}) && BuildJeep(ctx, "ga/patroljeep", Rgb3{150, 120, 70}) &&
+           BuildJeep(ctx, "ema/dummy", Rgb3{210, 120, 40}, false) &&
            BuildTrackedVehicles(ctx) && BuildWheeledVehicles(ctx) && BuildBoats(ctx);
 }
 
