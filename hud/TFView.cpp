@@ -125,7 +125,6 @@ TFView* CreateTFView() {
     view->archiveIndex = -1;
     view->restoreViewKind = -1;
     view->lookYaw = 0;
-    view->lookRelative = 1;
     view->lookPitch = kQuarterTurn;
     FixMatrix m;
     MatrixFromYawPitch(&m, 0, kQuarterTurn);

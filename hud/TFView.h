@@ -95,7 +95,6 @@ struct TFView {
     // The player's look and aim. The turret of the player's unit writes them each tick; entering a unit
     // sets the look from the unit's orientation.
     int32_t lookYaw;        // the torso yaw offset, 16.16 radians; 0 is ahead of the unit
-    uint8_t lookRelative;   // lookYaw is taken from the unit's heading (else it is a heading of its own)
     int32_t lookPitch;      // 16.16 radians; 102943 (a quarter turn) is level
     int32_t lookMatrix[9];  // 1.15, from the look yaw and pitch; its third row is the look forward axis
     int32_t aimDir[3];      // 1.15, the stored aim direction

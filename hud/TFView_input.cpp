@@ -341,7 +341,6 @@ void ToggleFreeTorsoLook(TFView* view) {
     AnglesFromMatrix(angles, reinterpret_cast<const FixMatrix*>(PlayerUnit->orient));
     free_torso_look = !free_torso_look;
     view->lookYaw += free_torso_look ? angles[2] : -angles[2];
-    view->lookRelative = free_torso_look ? 0 : 1;
     const Rule* rule = FindRule(free_torso_look ? "EnableFreeTorsoLook_text" : "DisableFreeTorsoLook_text");
     SetViewNotice(rule && rule->info[0] ? rule->info[0] : "", 100);
 }

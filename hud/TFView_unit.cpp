@@ -156,7 +156,6 @@ void EnterUnitView(TFView* view, construct* unit, int announce) {
         AnglesFromMatrix(angles, reinterpret_cast<const FixMatrix*>(unit->orient));
         const bool follows = MainViewPort && MainViewPort->follows == unit;
         view->lookYaw = free_torso_look && !follows ? angles[2] : 0;
-        view->lookRelative = free_torso_look && !follows ? 0 : 1;
         view->lookPitch = kQuarterTurn - angles[1];
         // The cockpit overlay says "MANUAL CONTROL" for two seconds: the player has taken the unit.
         view->panelTimer = kManualControlNotice;

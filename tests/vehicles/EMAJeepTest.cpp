@@ -56,7 +56,8 @@ TEST_F(DemoLevel, BothSidesOfTheIslandAreJeepsStandingOnTheGround) {
     const struct {
         const char* au;
         const char* clan;
-    } sides[] = {{"EMA_TaskForce", "EMA"}, {"GA_Outpost", "GA"}};
+        const char* directory;  // the G.A. patrol's jeeps are the E.M.A. jeep's make in G.A. colours
+    } sides[] = {{"EMA_TaskForce", "EMA", "Objects\\ema\\jeep"}, {"GA_Outpost", "GA", "Objects\\ga\\patroljeep"}};
     for (const auto& side : sides) {
         const auto units = UnitsOf(side.au);
         ASSERT_EQ(units.size(), 2u) << side.au;
@@ -79,7 +80,7 @@ TEST_F(DemoLevel, BothSidesOfTheIslandAreJeepsStandingOnTheGround) {
             EXPECT_EQ(b->head.state.shield, 60);
             EXPECT_EQ(b->head.state.structure, 80);
             EXPECT_EQ(b->head.state.energy, 100);
-            EXPECT_STREQ(b->directory, "Objects\\ema\\jeep");
+            EXPECT_STREQ(b->directory, side.directory);
             EXPECT_NE(b->head.cockpit, nullptr);
             EXPECT_NE(b->head.missileWarning, nullptr);
             EXPECT_NE(b->head.lockWarning, nullptr);

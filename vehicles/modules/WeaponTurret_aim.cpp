@@ -160,16 +160,6 @@ void Turret_playerAim(WeaponTurret* t, TFView* view, SensorTip* sensor, const Co
     AnglesFromMatrix(angles, Orient(con));
     const int32_t heading = angles[2];
 
-    // 0. The look yaw is taken from the unit's heading while the view follows the unit (or the look is
-    // tied to it), else it is a heading of its own: when the view begins or stops following (the camera
-    // reaches the unit some ticks after the player entered it), the yaw is carried over, so that the
-    // look stays where it was instead of turning by the unit's heading.
-    const uint8_t relative = !free_torso_look || ViewFollows(con) ? 1 : 0;
-    if (view->lookRelative != relative) {
-        view->lookYaw += relative ? -heading : heading;
-        view->lookRelative = relative;
-    }
-
     // 1. The look angles follow axes 1 and 2.
     view->lookYaw += 50 * (previous.axes[kAxisTorsoYaw] - current.axes[kAxisTorsoYaw]);
     const int32_t pitchMove = 50 * (previous.axes[kAxisTorsoPitch] - current.axes[kAxisTorsoPitch]);
@@ -182,7 +172,7 @@ void Turret_playerAim(WeaponTurret* t, TFView* view, SensorTip* sensor, const Co
     const bool centre = InputKeyDown(current, kInputCenterTorso) ||
                         (auto_look_forward && InputKeyDown(current, kInputThrust1));
     if (centre) {
-        view->lookYaw = relative ? 0 : heading;
+        view->lookYaw = !free_torso_look || ViewFollows(con) ? 0 : heading;
         if (InputKeyDown(current, kInputCenterTorso)) view->lookPitch = kTurretPitchLevel - angles[1];
     }
 

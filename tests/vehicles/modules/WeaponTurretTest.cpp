@@ -328,43 +328,6 @@ TEST_F(WeaponTurretTest, ThePlayersTurretFollowsTheLookAndPushesItBackInsideTheL
     FreeConstruct(gun_);
 }
 
-// With the free look, the player enters a unit before the camera reaches it: the look yaw is a heading of
-// its own until the view follows the unit, then it is taken from the unit's heading. The look stays where
-// it was across the change either way (it turned by the unit's heading, and the turret with it).
-TEST_F(WeaponTurretTest, TheLookStaysWhereItWasWhenTheViewBeginsOrStopsFollowingTheUnit) {
-    FlatTerrain(800);
-    gun_ = CreateConstruct(0, 0);
-    std::memcpy(gun_->pos, con_->pos, sizeof gun_->pos);
-    FixMatrix facing;
-    MatrixFromYawPitch(&facing, 150000, kFixQuarterTurn);
-    std::memcpy(con_->orient, facing.m, sizeof facing.m);
-    const int savedFree = free_torso_look;
-    free_torso_look = 1;
-    ViewPort* savedMain = MainViewPort;
-    ViewPort port{};
-    port.cameraPos = {con_->pos[0], con_->pos[1] + 4000, con_->pos[2]};
-    MainViewPort = &port;
-    Init();
-    int32_t angles[3];
-    AnglesFromMatrix(angles, &facing);
-    TFView view{};
-    view.lookYaw = angles[2];  // as entering the unit sets it while the camera is elsewhere
-    view.lookPitch = kFixQuarterTurn;
-    view.lookRelative = 0;
-    const ControlInput none{};
-    for (construct* follows : {static_cast<construct*>(nullptr), con_, static_cast<construct*>(nullptr)}) {
-        port.follows = follows;
-        std::memcpy(gun_->orient, facing.m, sizeof facing.m);  // the gun ahead of the unit
-        Turret_playerAim(&t_, &view, nullptr, none, none, &yawAxis_, &pitchAxis_, &rec_, 0);
-        SCOPED_TRACE(follows ? "following" : "not following");
-        EXPECT_EQ(view.lookRelative, follows ? 1 : 0);
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(view.lookMatrix[6 + c], facing.m[6 + c], 100) << c;
-    }
-    MainViewPort = savedMain;
-    free_torso_look = savedFree;
-    FreeConstruct(gun_);
-}
-
 TEST_F(WeaponTurretTest, AMissingTurnSoundIsFatal) {
     FreeRules();
     Rules("Tank_TopTurnRate 2000 2000; Tank_TopRecenterRate 300 300; Tank_YawConstraint 0 0;"
