@@ -66,11 +66,9 @@ void AddShowroomUnits(datakit::WorldFile& w) {
             zBoat += 1.0;
             continue;
         }
-        // Eight units to a row: past that the outpost's row would reach the river; the next row stands a
-        // tile behind the first (west of the task force's, east of the G.A. group's).
-        const double behind = z >= 8.0 ? 1.0 : 0.0, along = z >= 8.0 ? z - 8.0 : z;
-        ema.lists[0].push_back({type, 100, Place(19.0 - behind, 45.5 + along, kFacingPlusX), std::nullopt});
-        ga.lists[1].push_back({type, 100, Place(51.0 + behind, 17.0 + along, kFacingMinusX), std::nullopt});
+        // 0.8 tiles apart: a row of ten from the outpost stops short of the river.
+        ema.lists[0].push_back({type, 100, Place(19.0, 45.5 + 0.8 * z, kFacingPlusX), std::nullopt});
+        ga.lists[1].push_back({type, 100, Place(51.0, 17.0 + 0.8 * z, kFacingMinusX), std::nullopt});
         z += 1.0;
     }
     w.AUDef(ema, 7);
