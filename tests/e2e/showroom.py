@@ -40,9 +40,6 @@ TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob"
          ("GAJeep", 1), ("MERCHummer", 2), ("GADTank", 2), ("GAMedTank", 2), ("MERCTank", 2)]
 # The wheeled types steer by a wheel lock that builds up slowly: they hold the turn key longer.
 WHEELED = {"GAJeep", "MERCHummer"}
-# The G.A. jeep's shots in this lane do not hit the dummy yet (the E.M.A. jeep's neither: both turn and
-# elevate their gun on one part); its fire is checked by the unit tests, so the hit is not asked of it.
-NO_HIT = {"GAJeep"}
 
 
 # ---- The tree copies and the runs.
@@ -214,8 +211,6 @@ def run_types(karvonel, demo, menu, work):
             failed.append("%s: no quick-save" % unit_type)
             continue
         wanted = ["Hit1", "Moved", "Turned", "Lost"] + (["Hit2"] if weapons > 1 else [])
-        if unit_type in NO_HIT:
-            wanted = [name for name in wanted if not name.startswith("Hit")]
         seen = {name: value for name, value in variables(data).items() if "DAMAGE" not in name}
         where = unit_position(data, "Test_" + unit_type)
         print("%s: %s, at %s" % (unit_type, ", ".join("%s %s" % kv for kv in sorted(seen.items())), where))
