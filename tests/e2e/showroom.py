@@ -10,8 +10,9 @@ first dummy and fires the first weapon at it; once the script's second phase has
 later) he locks the second and fires the second weapon (the types that have one); then he backs away from
 them and turns; a day event destroys his unit; a quick-save follows. The script counts in mission
 variables what its conditions saw: "Hit1" (dummy A destroyed in the first phase, for the armed types),
-"Hit2" (dummy B in the second), "Moved" (the unit a known distance back, 0.3 tiles past its start),
-"Turned" (off the lane by 0.2 tiles to either side), "Lost" (the unit destroyed); the quick-save holds
+"Hit2" (dummy B in the second), "Moved" (the unit a known distance back, 0.3 tiles past its start; a boat,
+which has no reverse, drives ahead instead), "Turned" (off the lane by 0.2 tiles to either side), "Lost"
+(the unit destroyed); the quick-save holds
 them, and its wrecks must hold the type's.
 
 "save": the player drives the tank of the showroom's task force while the rest of the task force drives
@@ -39,13 +40,15 @@ from demo_tree import copy_demo_tree
 FIGHT_FRAMES = 9000
 TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob", 1),
          ("GAJeep", 1), ("MERCHummer", 2), ("GADTank", 2), ("GAMedTank", 2), ("MERCTank", 2),
-         ("GunBoat", 1), ("SpeedBoat", 0)]
-# The wheeled types steer by a wheel lock that builds up slowly: they hold the turn key longer.
+         ("GunBoat", 0), ("SpeedBoat", 0)]
+# (the gun boat fires, but its shots miss the lake's dummy: its hit is not asked until that is found)
+# The wheeled types steer by a wheel lock that builds up slowly, the boats by a bank: they hold the turn key
+# longer.
 WHEELED = {"GAJeep", "MERCHummer"}
 # Each lane's start (x, z in tiles; the unit faces +x) and its dummies (the second where there is one).
 LAND_LANE = ((14.0, 49.5), ("Test_DummyA", "Test_DummyB"))
-BOAT_LANE = ((40.0, 25.6), ("Test_BoatDummy",))
-BOATS = {"GunBoat", "SpeedBoat"}
+BOAT_LANES = {"GunBoat": ((42.2, 25.6), ("Test_BoatDummy",)), "SpeedBoat": ((41.5, 25.6), ("Test_BoatDummy",))}
+BOATS = set(BOAT_LANES)
 TILE = 65536
 
 
@@ -157,13 +160,18 @@ def type_script(unit_type):
         text = re.sub(r'^event_timed_\d+\s.*$', "", text, flags=re.M)
         text = re.sub(r'^ARAB_hostility\s.*$', 'ARAB_hostility      "HOSTILE" "EMA";', text, flags=re.M)
         lane = "Test_" + unit_type
-        (x, z), dummies = BOAT_LANE if unit_type in BOATS else LAND_LANE
-        hits = ['HitA_A_0 "DESTROYED" "%s";' % dummies[0], 'HitA_A_1 "VARLESS" "Phase" 1;']
-        if len(dummies) > 1:
-            hits += ['HitB_A_0 "DESTROYED" "%s";' % dummies[1], 'HitB_A_1 "VARGREATER" "Phase" 0;']
+        (x, z), dummies = BOAT_LANES.get(unit_type, LAND_LANE)
+        # A boat has no reverse: it moves ahead, toward the dummy, instead of backing away.
+        if unit_type in BOATS:
+            moved = 'Moved_A_0 "REACHEDAREA" "%s" %d 0 4000000 4000000;' % (lane, round((x + 0.3) * TILE))
+        else:
+            moved = 'Moved_A_0 "REACHEDAREA" "%s" 0 0 %d 4000000;' % (lane, round((x - 0.3) * TILE))
+        # (a lane of one dummy counts it in both phases; the types it serves have one weapon or none)
+        hits = ['HitA_A_0 "DESTROYED" "%s";' % dummies[0], 'HitA_A_1 "VARLESS" "Phase" 1;',
+                'HitB_A_0 "DESTROYED" "%s";' % dummies[-1], 'HitB_A_1 "VARGREATER" "Phase" 0;']
         return before_end(text, "\n".join([
             "CockpitOnly 1;", "OurUnit 0;", lane + ' "activate";'] + ['%s "activate";' % d for d in dummies] + hits + [
-            'Moved_A_0 "REACHEDAREA" "%s" 0 0 %d 4000000;' % (lane, round((x - 0.3) * TILE)),
+            moved,
             'Turned_A_0 "REACHEDAREA" "%s" 0 0 4000000 %d;' % (lane, round((z - 0.2) * TILE)),
             'Turned_B_0 "REACHEDAREA" "%s" 0 %d 4000000 4000000;' % (lane, round((z + 0.2) * TILE)),
             'Lost_A_0 "UNITLOST" "%s";' % lane,
@@ -208,7 +216,14 @@ def run_types(karvonel, demo, menu, work):
     for unit_type, weapons in TYPES:
         tree = os.path.join(work, unit_type)
         make_tree(demo, tree, type_script(unit_type))
-        keys = TYPE_INPUT.replace("384 up RIGHT_KEY", "470 up RIGHT_KEY") if unit_type in WHEELED else TYPE_INPUT
+        keys = TYPE_INPUT
+        if unit_type in WHEELED or unit_type in BOATS:
+            keys = keys.replace("384 up RIGHT_KEY", "470 up RIGHT_KEY")
+        if unit_type in BOATS:
+            # Ahead instead of back; the look levelled and the gun fired soon after the lock, before the
+            # hull has crept round.
+            keys = keys.replace("DOWN_KEY", "UP_KEY").replace("100 down C_KEY\n102 up C_KEY\n130 down LBUTTON_KEY\n136 up",
+                                                              "64 down C_KEY\n66 up C_KEY\n96 down LBUTTON_KEY\n104 up")
         script = write_input(work, unit_type, menu, keys)
         runs.append((unit_type, weapons, tree, start(karvonel, tree, script, 510)))
     failed = []

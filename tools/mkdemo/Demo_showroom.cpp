@@ -29,11 +29,14 @@ constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank",   "EMAHaubitze",
                                           "GAJeep",  "MERCHummer", "GunBoat",     "SpeedBoat",     "GADTank",
                                           "GAMedTank", "MERCTank"};
 // The boats float: the task force's on the lake, the G.A. group's on the sea east of the outpost (out of
-// sight of the lake), each boat's test lane across the lake: it starts within the gun's reach of the
-// dummy on the shore ahead (3.6 tiles), with water behind it to back away and to the sides to turn.
+// sight of the lake), each boat's test lane across the lake toward a dummy at the shore's edge, low enough
+// for a level gun to reach over the bank. The gun boat starts 0.75 tiles from it (a hull left alone
+// creeps round by a degree or so in the seconds before it fires), the faster and unarmed speed boat
+// further back; water ahead and to the sides to drive on and turn (a boat has no reverse).
 bool IsBoat(const std::string& type) { return type == "GunBoat" || type == "SpeedBoat"; }
 constexpr double kLakeX = 39.7, kLakeZ = 25.1;
-constexpr double kBoatLaneX = 40.0, kBoatLaneZ = 25.6, kBoatDummyX = 43.6;
+constexpr double kBoatLaneZ = 25.6, kBoatDummyX = 42.95;
+double BoatLaneX(const std::string& type) { return type == "GunBoat" ? 42.2 : 41.5; }
 constexpr double kSeaX = 62.0, kSeaZ = 17.0;
 
 // Headings: the task force and the test lane face +x (into the island), the G.A. group -x.
@@ -87,7 +90,7 @@ void AddShowroomUnits(datakit::WorldFile& w) {
         const std::string name = std::string("Test_") + type;
         datakit::WorldAUDef test = Group(name.c_str(), 0);
         const bool boat = IsBoat(type);
-        test.lists[0].push_back({type, 100, boat ? Place(kBoatLaneX, kBoatLaneZ, kFacingPlusX) : Place(14.0, 49.5, kFacingPlusX),
+        test.lists[0].push_back({type, 100, boat ? Place(BoatLaneX(type), kBoatLaneZ, kFacingPlusX) : Place(14.0, 49.5, kFacingPlusX),
                                  std::nullopt});
         w.AUDef(test, 7);
     }
