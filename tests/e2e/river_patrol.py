@@ -81,7 +81,8 @@ def main():
             tree = os.path.join(work, "run_%d" % frames)
             text = make_tree(demo, tree)
             keys = "%d down F5_KEY\n%d up F5_KEY\n" % (frames - 6, frames - 4)
-            runs.append((frames, tree, start(karvonel, tree, write_input(work, "input_%d" % frames, menu, keys), frames)))
+            script = write_input(work, "input_%d" % frames, menu, keys)
+            runs.append((frames, tree, start(karvonel, tree, script, frames)))
         path = patrol_path(text)
         seen = []
         for frames, tree, run in runs:

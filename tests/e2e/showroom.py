@@ -220,10 +220,7 @@ def run_types(karvonel, demo, menu, work):
         if unit_type in WHEELED or unit_type in BOATS:
             keys = keys.replace("384 up RIGHT_KEY", "470 up RIGHT_KEY")
         if unit_type in BOATS:
-            # Ahead instead of back; the look levelled and the gun fired soon after the lock, before the
-            # hull has crept round.
-            keys = keys.replace("DOWN_KEY", "UP_KEY").replace("100 down C_KEY\n102 up C_KEY\n130 down LBUTTON_KEY\n136 up",
-                                                              "64 down C_KEY\n66 up C_KEY\n96 down LBUTTON_KEY\n104 up")
+            keys = keys.replace("DOWN_KEY", "UP_KEY")  # ahead instead of back
         script = write_input(work, unit_type, menu, keys)
         runs.append((unit_type, weapons, tree, start(karvonel, tree, script, 510)))
     failed = []

@@ -30,9 +30,8 @@ constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank",   "EMAHaubitze",
                                           "GAMedTank", "MERCTank"};
 // The boats float: the task force's on the lake, the G.A. group's on the sea east of the outpost (out of
 // sight of the lake), each boat's test lane across the lake toward a dummy at the shore's edge, low enough
-// for a level gun to reach over the bank. The gun boat starts 0.75 tiles from it (a hull left alone
-// creeps round by a degree or so in the seconds before it fires), the faster and unarmed speed boat
-// further back; water ahead and to the sides to drive on and turn (a boat has no reverse).
+// for a level gun to reach over the bank. The gun boat starts 0.75 tiles from it, the faster and unarmed
+// speed boat further back; water ahead and to the sides to drive on and turn (a boat has no reverse).
 bool IsBoat(const std::string& type) { return type == "GunBoat" || type == "SpeedBoat"; }
 constexpr double kLakeX = 39.7, kLakeZ = 25.1;
 constexpr double kBoatLaneZ = 25.6, kBoatDummyX = 42.95;
