@@ -4,7 +4,8 @@
 // on hold and destroys the wreck's jeep. Besides, the world holds the action units the end-to-end runs
 // activate in copies of the script: one unit of each type alone on a test lane at the base
 // ("Test_<type>"), and two target dummies ahead of it ("Test_DummyA" of the G.A., "Test_DummyB" of the
-// third clan).
+// third clan); the boats' lane runs across the lake toward a dummy of their own on its east shore
+// ("Test_BoatDummy" of the G.A.).
 //
 // A new vehicle type is one more row of kShowroomTypes.
 #include <array>
@@ -28,9 +29,13 @@ constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank",   "EMAHaubitze",
                                           "GAJeep",  "MERCHummer", "GunBoat",     "SpeedBoat",     "GADTank",
                                           "GAMedTank", "MERCTank"};
 // The boats float: the task force's on the lake, the G.A. group's on the sea east of the outpost (out of
-// sight of the lake), each boat's test lane across the lake.
+// sight of the lake), each boat's test lane across the lake toward a dummy at the shore's edge, low enough
+// for a level gun to reach over the bank. The gun boat starts 0.75 tiles from it, the faster and unarmed
+// speed boat further back; water ahead and to the sides to drive on and turn (a boat has no reverse).
 bool IsBoat(const std::string& type) { return type == "GunBoat" || type == "SpeedBoat"; }
 constexpr double kLakeX = 39.7, kLakeZ = 25.1;
+constexpr double kBoatLaneZ = 25.6, kBoatDummyX = 42.95;
+double BoatLaneX(const std::string& type) { return type == "GunBoat" ? 42.2 : 41.5; }
 constexpr double kSeaX = 62.0, kSeaZ = 17.0;
 
 // Headings: the task force and the test lane face +x (into the island), the G.A. group -x.
@@ -84,7 +89,7 @@ void AddShowroomUnits(datakit::WorldFile& w) {
         const std::string name = std::string("Test_") + type;
         datakit::WorldAUDef test = Group(name.c_str(), 0);
         const bool boat = IsBoat(type);
-        test.lists[0].push_back({type, 100, boat ? Place(kLakeX - 1.5, kLakeZ + 0.5, kFacingPlusX) : Place(14.0, 49.5, kFacingPlusX),
+        test.lists[0].push_back({type, 100, boat ? Place(BoatLaneX(type), kBoatLaneZ, kFacingPlusX) : Place(14.0, 49.5, kFacingPlusX),
                                  std::nullopt});
         w.AUDef(test, 7);
     }
@@ -94,6 +99,9 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     datakit::WorldAUDef dummyB = Group("Test_DummyB", 2);
     dummyB.lists[2].push_back({"ShowroomDummy", 100, Place(15.2, 49.5, kFacingMinusX), std::nullopt});
     w.AUDef(dummyB, 7);
+    datakit::WorldAUDef boatDummy = Group("Test_BoatDummy", 1);
+    boatDummy.lists[1].push_back({"ShowroomDummy", 100, Place(kBoatDummyX, kBoatLaneZ, kFacingMinusX), std::nullopt});
+    w.AUDef(boatDummy, 7);
 }
 
 }  // namespace

@@ -150,6 +150,8 @@ double Terrain(P p) {
     return h;
 }
 
+P PointAlong(const Line& line, double along);
+
 struct Island {
     std::vector<int16_t> height;  // [X * kSubs + Z]
     std::vector<uint8_t> road;    // 1 on the road
@@ -223,7 +225,22 @@ void AddActionUnitsAt(datakit::WorldFile& w, const Site& gaSite) {
     w.AUDef(ga, 7);
 }
 
-void AddActionUnits(datakit::WorldFile& w) { AddActionUnitsAt(w, kSites[1]); }
+// The G.A. gun boat of the first mission's river patrol: it starts on the river below the ford (where the
+// road crosses) and patrols downstream along the river's middle (the mission script's way points).
+void AddRiverPatrol(datakit::WorldFile& w) {
+    datakit::WorldAUDef patrol;
+    patrol.name = "GA_RiverPatrol";
+    patrol.abstractClan = 1;
+    const P at = PointAlong(kRiver, 0.42);
+    patrol.lists[1] = {{"GunBoat", 100, {int32_t(std::lround(at.v * kTiles * 65536)), 0,
+                                         int32_t(std::lround(at.u * kTiles * 65536)), 0, 0, 0}, std::nullopt}};
+    w.AUDef(patrol, 7);
+}
+
+void AddActionUnits(datakit::WorldFile& w) {
+    AddActionUnitsAt(w, kSites[1]);
+    AddRiverPatrol(w);
+}
 
 // ---- The island's buildings and scenery ----
 
