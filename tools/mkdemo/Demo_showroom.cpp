@@ -24,15 +24,20 @@ namespace mkdemo {
 namespace {
 
 // The vehicle types the showroom shows, in the task force's order.
-constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank", "EMAHaubitze", "EMALinebacker", "EMASnowMob"};
+constexpr const char* kShowroomTypes[] = {"EMAJeep",    "EMATank",    "EMAHaubitze", "EMALinebacker",
+                                          "EMASnowMob", "EMAHeli",    "EMAHarrier",  "GAAirBike"};
+// The aircraft are placed at the height their record gives (the ground units find the ground): the flat
+// base and outpost lie at 6400 and 7200.
+bool Flies(const std::string& type) { return type == "EMAHeli" || type == "EMAHarrier" || type == "GAAirBike"; }
+constexpr int32_t kBaseGround = 6400, kOutpostGround = 7200;
 
 // Headings: the task force and the test lane face +x (into the island), the G.A. group -x.
 constexpr int32_t kFacingPlusX = 205887;
 constexpr int32_t kFacingMinusX = 0;
 
 // A place record (z, y, x, two spare words, heading) at tile coordinates.
-std::array<int32_t, 6> Place(double x, double z, int32_t heading) {
-    return {int32_t(std::lround(z * 65536)), 0, int32_t(std::lround(x * 65536)), 0, 0, heading};
+std::array<int32_t, 6> Place(double x, double z, int32_t heading, int32_t y = 0) {
+    return {int32_t(std::lround(z * 65536)), y, int32_t(std::lround(x * 65536)), 0, 0, heading};
 }
 
 datakit::WorldAUDef Group(const char* name, int32_t clan) {
@@ -49,8 +54,9 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     datakit::WorldAUDef ga = Group("Showroom_GA", 1);
     double z = 0;
     for (const char* type : kShowroomTypes) {
-        ema.lists[0].push_back({type, 100, Place(19.0, 45.5 + z, kFacingPlusX), std::nullopt});
-        ga.lists[1].push_back({type, 100, Place(51.0, 17.0 + z, kFacingMinusX), std::nullopt});
+        const bool air = Flies(type);
+        ema.lists[0].push_back({type, 100, Place(19.0, 45.5 + z, kFacingPlusX, air ? kBaseGround : 0), std::nullopt});
+        ga.lists[1].push_back({type, 100, Place(51.0, 17.0 + z, kFacingMinusX, air ? kOutpostGround : 0), std::nullopt});
         z += 1.0;
     }
     w.AUDef(ema, 7);
@@ -63,7 +69,7 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     for (const char* type : kShowroomTypes) {
         const std::string name = std::string("Test_") + type;
         datakit::WorldAUDef test = Group(name.c_str(), 0);
-        test.lists[0].push_back({type, 100, Place(14.0, 49.5, kFacingPlusX), std::nullopt});
+        test.lists[0].push_back({type, 100, Place(14.0, 49.5, kFacingPlusX, Flies(type) ? kBaseGround : 0), std::nullopt});
         w.AUDef(test, 7);
     }
     datakit::WorldAUDef dummyA = Group("Test_DummyA", 1);

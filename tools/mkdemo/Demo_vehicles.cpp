@@ -147,7 +147,7 @@ bool BuildJeep(const Context& ctx, const std::string& dir, Rgb3 hull, bool wreck
 bool BuildVehicleObjects(const Context& ctx) {
     // The showroom's target dummy is a jeep painted orange that burns where it stands.
     return BuildJeep(ctx, "ema/jeep", Rgb3{80, 105, 60}) && BuildJeep(ctx, "ema/dummy", Rgb3{210, 120, 40}, false) &&
-           BuildTrackedVehicles(ctx);
+           BuildTrackedVehicles(ctx) && BuildAirVehicles(ctx);
 }
 
 }  // namespace mkdemo

@@ -23,5 +23,7 @@ datakit::ObjectFile VehicleWreck(float hx, float hy, float hz);
 bool WriteVehicleFragments(const Context& ctx, const std::string& dir, std::array<uint8_t, 3> hull, float spread);
 // Objects/ema/tank, haubitze, linebacker and snowmob, and the tread texture their chains scroll.
 bool BuildTrackedVehicles(const Context& ctx);
+// Objects/ema/heli, ema/harrier and ga/airbike.
+bool BuildAirVehicles(const Context& ctx);
 
 }  // namespace mkdemo

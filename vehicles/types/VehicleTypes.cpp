@@ -6,11 +6,14 @@
 
 #include "objects/SharedPools.h"
 #include "vehicles/types/DeadBody.h"
+#include "vehicles/types/EMAHarrier.h"
 #include "vehicles/types/EMAHaubitze.h"
+#include "vehicles/types/EMAHeli.h"
 #include "vehicles/types/EMAJeep.h"
 #include "vehicles/types/EMALinebacker.h"
 #include "vehicles/types/EMASnowMob.h"
 #include "vehicles/types/EMATank.h"
+#include "vehicles/types/GAAirBike.h"
 #include "vehicles/types/VehicleFrame.h"
 
 namespace {
@@ -21,6 +24,9 @@ const VehicleTypeRow kRows[] = {
     {"EMAHaubitze", EMAHaubitze_itfc, EMAHaubitze_checkSaved, EMAHaubitze_form},
     {"EMALinebacker", EMALinebacker_itfc, EMALinebacker_checkSaved, EMALinebacker_form},
     {"EMASnowMob", EMASnowMob_itfc, EMASnowMob_checkSaved, EMASnowMob_form},
+    {"EMAHeli", EMAHeli_itfc, EMAHeli_checkSaved, EMAHeli_form},
+    {"EMAHarrier", EMAHarrier_itfc, EMAHarrier_checkSaved, EMAHarrier_form},
+    {"GAAirBike", GAAirBike_itfc, GAAirBike_checkSaved, GAAirBike_form},
 };
 
 }  // namespace
