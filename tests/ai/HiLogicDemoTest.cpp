@@ -111,7 +111,7 @@ TEST_F(HiLogicOnTheIsland, EveryUnitJoinsItsClansAIAndTheHeldOutpostAnswersAnAtt
     WorldTick(1, 1);
     HL_clan* ema = Logic("EMA");
     HL_clan* ga = Logic("GA");
-    ASSERT_EQ(ema->agents.count, 2);
+    ASSERT_EQ(ema->agents.count, 3);  // the task force's two jeeps and the helicopter at the base
     ASSERT_EQ(ga->agents.count, 2);
     EXPECT_EQ(ema->IsPlayerClan(), 1);
     EXPECT_EQ(ga->GetHostility(ClanIndex(NamedClan("EMA"))), kHostile);
