@@ -127,7 +127,7 @@ TEST_F(HiLogicOnTheIsland, EveryUnitJoinsItsClansAIAndTheHeldOutpostAnswersAnAtt
     Drive(shooter);
     FrameCounter = 1;
     Run(10, ControlInput{});
-    ASSERT_EQ(ema->agents.count, 3);  // the new jeep joined too
+    ASSERT_EQ(ema->agents.count, 4);  // the new jeep joined too
     const float damageBefore = NamedMDVar("GA_DAMAGE_FROM_EMA")->value;
     g_posted.clear();
     // The behaviours the outpost's jeep goes through meanwhile, by their status texts.
