@@ -20,7 +20,6 @@ void PlaceAtStartPositions() {}
 void FundRaiseAll() {}
 void UpdatePlayersAlive() {}
 void CheckRoundEnd() {}
-void SetMovieCamera() {}
 void DrawFragsDeaths() {}
 void DrawWelcomeScreen() {}
 void DrawChooseSideMenu() {}

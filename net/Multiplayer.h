@@ -32,7 +32,6 @@ void FundRaiseAll();
 void SendGameStatus(uint32_t status);
 void UpdatePlayersAlive();
 void CheckRoundEnd();
-void SetMovieCamera();
 void DrawFragsDeaths();
 void DrawWelcomeScreen();
 void DrawChooseSideMenu();

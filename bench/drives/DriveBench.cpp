@@ -1,5 +1,8 @@
 // Cost of one update of the ground drives and the wreck physics on a sloped terrain: the contact pass
-// (four corners, interpolated ground heights), the turning of the orientation and the integration.
+// (four corners, interpolated ground heights), the turning of the orientation and the integration; of
+// the boat drive on water over the same terrain (the shore test of its corners, the bank turn, the three
+// local turns); of the flight drive on the ground, hovering and flying fast; and of the aircraft's aiming
+// line over that terrain.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -7,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ai/TraceLine.h"
 #include "core/FixMath.h"
 #include "core/Memory.h"
 #include "core/Rules.h"
@@ -15,7 +19,7 @@
 #include "objects/Units.h"
 #include "tools/datakit/FPTables.h"
 #include "tools/datakit/RulesText.h"
-#include "ai/TraceLine.h"
+#include "vehicles/modules/BoatDrive.h"
 #include "vehicles/modules/ChainDrive.h"
 #include "vehicles/modules/FlyDrive.h"
 #include "vehicles/modules/DeadBodyPhysics.h"
@@ -41,7 +45,9 @@ void Scene() {
                             "tank_SpeedConstraint -1500 3000; tank_AccessType LAND0; tank_ChainAnimScale 0.01;"
                             "jeep_TurnRate 300; jeep_acceleration 60 120; jeep_MaxWheelLock 30000;"
                             "jeep_WheelRecenterRate 500; jeep_TorqueFactor 30; jeep_SpeedConstraint -1500 3600;"
-                            "jeep_AccessType LAND0;"
+                            "jeep_AccessType LAND0; boat_MaxThrust 2400; boat_acceleration 30; boat_TurnRate 400;"
+                            "boat_PitchFactor 1.2; boat_RollConstraint -1700 1700; boat_SpeedConstraint 0 600;"
+                            "boat_AccessType AMPHI;"
                             "heli_MaxThrust 3000; heli_acceleration 60; heli_UpThrust 1200; heli_MaxHeight 400000;"
                             "heli_TurnRate 330; heli_PitchConstraint -3200 3200; heli_RollConstraint -2000 2000;"
                             "heli_SpeedConstraint 0 2000; heli_UpwardPower 200; heli_BasePower 100;"
@@ -140,6 +146,30 @@ void BM_WheelDriveUpdate(benchmark::State& state) {
     WheelDrive_release(&d);
 }
 BENCHMARK(BM_WheelDriveUpdate)->Arg(0)->Arg(3);
+
+// The boat on water standing over the whole terrain, turning under a sweeping steering axis.
+void BM_BoatDriveUpdate(benchmark::State& state) {
+    Scene();
+    int32_t levels[4];
+    std::memcpy(levels, WaterLevel, sizeof levels);
+    for (int32_t& w : WaterLevel) w = 4000;
+    construct* con = Hull("boat");
+    static BoatDrive d;
+    static UnitShare rec;
+    BoatDrive_init(&d, con);
+    int16_t steer = 0, axis = 0;
+    for (auto _ : state) {
+        ControlInput in{};
+        SetInputKey(&in, kInputThrust1, true);
+        axis = int16_t(axis + 40);
+        BoatDrive_update(&d, axis, &steer, &rec, int(state.range(0)), &in);
+        Recentre(con);
+        benchmark::DoNotOptimize(con->pos[2]);
+    }
+    BoatDrive_release(&d);
+    std::memcpy(WaterLevel, levels, sizeof levels);
+}
+BENCHMARK(BM_BoatDriveUpdate)->Arg(0)->Arg(3);
 
 // The body's collision patch of a craft: the four lower box corners.
 void CollisionPatch(construct* con) {

@@ -41,8 +41,8 @@ public:
         ADD_FAILURE() << "no " << type << " in " << au;
         return nullptr;
     }
-    static construct* Ours(const Flyer& f) { return Unit("Showroom_EMA", f.name); }
-    static construct* Theirs(const Flyer& f) { return Unit("Showroom_GA", f.name); }
+    static construct* Ours(const Flyer& f) { return Unit("Showroom_EMA_Air", f.name); }
+    static construct* Theirs(const Flyer& f) { return Unit("Showroom_GA_Air", f.name); }
     static void TickOnce(construct* c, const ControlInput& now) {
         TickInput in{};
         in.records[1] = now;
