@@ -26,7 +26,8 @@ import struct
 import sys
 import tempfile
 
-from showroom import before_end, chunks, differing, finish, make_tree, quicksave, start, variables, write_input
+from showroom import (before_end, chunks, differing, finish, make_tree, quicksave, quicksaves, start, variables,
+                      write_input)
 
 FLYERS = ["EMAHeli", "EMAHarrier", "GAAirBike"]
 # The ground of the base's flat concrete (world units) and one tile.
@@ -177,17 +178,8 @@ def save_script(text):
 
 
 def run_save(karvonel, demo, menu, work):
-    saves, runs = {}, []
-    for name, frames, extra in (("saved", 405, ""), ("driven", 905, DRIVEN), ("again", 420, AGAIN),
-                                ("loaded", 920, LOADED)):
-        tree = os.path.join(work, "save_" + name)
-        make_tree(demo, tree, save_script)
-        runs.append((name, tree, start(karvonel, tree, write_input(work, "save_" + name, menu, SAVE_INPUT + extra), frames)))
-    for name, tree, run in runs:
-        finish(run, name)
-        saves[name] = quicksave(tree)
-        if saves[name] is None:
-            raise SystemExit("%s: no quick-save was written" % name)
+    saves = quicksaves(karvonel, demo, menu, work, save_script, SAVE_INPUT,
+                       (("saved", 405, ""), ("driven", 905, DRIVEN), ("again", 420, AGAIN), ("loaded", 920, LOADED)))
     air = unit_positions(saves["saved"], "Showroom_EMA_Air")
     print("the aircraft at the quick-save: %s" % air)
     low = [where for where in air or [] if where[1] < BASE_GROUND + 10000]

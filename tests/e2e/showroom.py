@@ -251,18 +251,25 @@ def differing(a, b):
     return sum(x != y for x, y in zip(a, b)) + abs(len(a) - len(b))
 
 
-def run_save(karvonel, demo, menu, work):
+def quicksaves(karvonel, demo, menu, work, script_edit, keys, plan):
+    """Runs (side by side) each (name, frames, more keys) of the plan in a tree of its own; the quick-save
+    each run left, by name."""
     saves, runs = {}, []
-    for name, frames, extra in (("saved", 305, ""), ("driven", 1005, DRIVEN), ("again", 320, AGAIN),
-                                ("loaded", 1020, LOADED)):
+    for name, frames, extra in plan:
         tree = os.path.join(work, "save_" + name)
-        make_tree(demo, tree, save_script)
-        runs.append((name, tree, start(karvonel, tree, write_input(work, "save_" + name, menu, SAVE_INPUT + extra), frames)))
+        make_tree(demo, tree, script_edit)
+        runs.append((name, tree, start(karvonel, tree, write_input(work, "save_" + name, menu, keys + extra), frames)))
     for name, tree, run in runs:
         finish(run, name)
         saves[name] = quicksave(tree)
         if saves[name] is None:
             raise SystemExit("%s: no quick-save was written" % name)
+    return saves
+
+
+def run_save(karvonel, demo, menu, work):
+    saves = quicksaves(karvonel, demo, menu, work, save_script, SAVE_INPUT,
+                       (("saved", 305, ""), ("driven", 1005, DRIVEN), ("again", 320, AGAIN), ("loaded", 1020, LOADED)))
     # The action units' chunks: the units themselves (the effects in the shared pools draw random numbers,
     # which a saved game does not hold).
     units = {name: b"".join(body for kind, body in chunks(data) if kind == 12) for name, data in saves.items()}
