@@ -156,7 +156,8 @@ def quicksave(tree):
 def type_script(unit_type):
     """The showroom with only the type's test unit and the dummies, and the conditions that count."""
     def edit(text):
-        text = re.sub(r'^(Showroom_EMA|Showroom_GA|Showroom_EMA_Boats|Showroom_GA_Boats|Showroom_Wreck)\s+"activate";', "", text, flags=re.M)
+        groups = "Showroom_EMA|Showroom_GA|Showroom_EMA_Boats|Showroom_GA_Boats|Showroom_EMA_Air|Showroom_GA_Air|Showroom_Wreck"
+        text = re.sub(r'^(%s)\s+"activate";' % groups, "", text, flags=re.M)
         text = re.sub(r'^event_timed_\d+\s.*$', "", text, flags=re.M)
         text = re.sub(r'^ARAB_hostility\s.*$', 'ARAB_hostility      "HOSTILE" "EMA";', text, flags=re.M)
         lane = "Test_" + unit_type
@@ -265,11 +266,11 @@ BOATS_TO = ((41.5, 24.0), (61.0, 12.0))
 def save_script(text):
     text = before_end(text, "\n".join([
         "CockpitOnly 1;", "OurUnit 1;",
-        # (events 0 to 4 are the showroom's own)
-        'event_timed_5 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
+        # (events 0 to 6 are the showroom's own)
+        'event_timed_7 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
         # The boats cross the water: the task force's the lake, the G.A. group's the sea.
-        'event_timed_6 0 10 31 %.1f %.1f "AI_GOTO" "EMA" "Showroom_EMA_Boats";' % BOATS_TO[0],
-        'event_timed_7 0 10 31 %.1f %.1f "AI_GOTO" "GA" "Showroom_GA_Boats";' % BOATS_TO[1]]))
+        'event_timed_8 0 10 31 %.1f %.1f "AI_GOTO" "EMA" "Showroom_EMA_Boats";' % BOATS_TO[0],
+        'event_timed_9 0 10 31 %.1f %.1f "AI_GOTO" "GA" "Showroom_GA_Boats";' % BOATS_TO[1]]))
     return text
 
 
@@ -277,18 +278,25 @@ def differing(a, b):
     return sum(x != y for x, y in zip(a, b)) + abs(len(a) - len(b))
 
 
-def run_save(karvonel, demo, menu, work):
+def quicksaves(karvonel, demo, menu, work, script_edit, keys, plan):
+    """Runs (side by side) each (name, frames, more keys) of the plan in a tree of its own; the quick-save
+    each run left, by name."""
     saves, runs = {}, []
-    for name, frames, extra in (("saved", 305, ""), ("driven", 1005, DRIVEN), ("again", 320, AGAIN),
-                                ("loaded", 1020, LOADED)):
+    for name, frames, extra in plan:
         tree = os.path.join(work, "save_" + name)
-        make_tree(demo, tree, save_script)
-        runs.append((name, tree, start(karvonel, tree, write_input(work, "save_" + name, menu, SAVE_INPUT + extra), frames)))
+        make_tree(demo, tree, script_edit)
+        runs.append((name, tree, start(karvonel, tree, write_input(work, "save_" + name, menu, keys + extra), frames)))
     for name, tree, run in runs:
         finish(run, name)
         saves[name] = quicksave(tree)
         if saves[name] is None:
             raise SystemExit("%s: no quick-save was written" % name)
+    return saves
+
+
+def run_save(karvonel, demo, menu, work):
+    saves = quicksaves(karvonel, demo, menu, work, save_script, SAVE_INPUT,
+                       (("saved", 305, ""), ("driven", 1005, DRIVEN), ("again", 320, AGAIN), ("loaded", 1020, LOADED)))
     # The action units' chunks: the units themselves (the effects in the shared pools draw random numbers,
     # which a saved game does not hold).
     units = {name: b"".join(body for kind, body in chunks(data) if kind == 12) for name, data in saves.items()}
@@ -319,16 +327,18 @@ LINE = re.compile(r"^world state [0-9a-f]+ \(Showroom, \d+ constructs, tick (\d+
 
 def fight_script(text):
     """Both sides head for the camp on the road (the G.A. group over the ford, the way the demo mission's
-    patrol drives), meet and fight; the script ends the mission when one side is gone."""
+    patrol drives), meet and fight; the script ends the mission when one side is gone. The aircraft stay
+    away: held over their base and outpost they kept the land groups' fight from ending."""
+    text = re.sub(r'^(Showroom_EMA_Air|Showroom_GA_Air)\s+"activate";', "", text, flags=re.M)
     return before_end(text, "\n".join([
         'GA_Gone_A_0 "DESTROYED" "Showroom_GA";', 'EMA_Gone_A_0 "DESTROYED" "Showroom_EMA";',
         "Showroom_GA_waypoint_0 47.0 24.0;", "Showroom_GA_waypoint_1 44.8 34.9;",
         "Showroom_GA_waypoint_2 38.4 34.9;", "Showroom_GA_waypoint_3 28.8 35.2;",
-        'event_timed_5 0 10 31 "AI_PATROLWAY" "GA" "Showroom_GA";',
-        'event_timed_6 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
+        'event_timed_7 0 10 31 "AI_PATROLWAY" "GA" "Showroom_GA";',
+        'event_timed_8 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
         # Once they have met, each side is sent through the other's place: no gun stays out of reach.
-        'event_timed_7 0 11 15 38.4 34.9 "AI_GOTO" "EMA" "Showroom_EMA";',
-        'event_timed_8 0 11 15 28.8 35.2 "AI_GOTO" "GA" "Showroom_GA";',
+        'event_timed_9 0 11 15 38.4 34.9 "AI_GOTO" "EMA" "Showroom_EMA";',
+        'event_timed_10 0 11 15 28.8 35.2 "AI_GOTO" "GA" "Showroom_GA";',
         'event_triggered_0 1 "GA_Gone" "CLANSUCCESS" "EMA";',
         'event_triggered_1 1 "EMA_Gone" "CLANFAILURE" "EMA";']))
 

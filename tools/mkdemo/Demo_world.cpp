@@ -223,6 +223,15 @@ void AddActionUnitsAt(datakit::WorldFile& w, const Site& gaSite) {
     ga.lists[1] = {{"GAPatrolJeep", 100, place(gaSite.at, 0.0, 0.0), std::nullopt},
                    {"GAPatrolJeep", 100, place(gaSite.at, 0.0, 0.01), std::nullopt}};
     w.AUDef(ga, 7);
+    // The E.M.A. helicopter standing at the base, beside the task force; an aircraft keeps the height its
+    // record gives: the base's ground.
+    datakit::WorldAUDef heli;
+    heli.name = "EMA_Helipad";
+    heli.abstractClan = 0;
+    std::array<int32_t, 6> pad = place(kSites[0].at, -0.012, 0.004);
+    pad[1] = int32_t(std::lround(Terrain(kSites[0].at) * 8));
+    heli.lists[0] = {{"EMAHeli", 100, pad, std::nullopt}};
+    w.AUDef(heli, 7);
 }
 
 // The G.A. gun boat of the first mission's river patrol: it starts on the river below the ford (where the
