@@ -37,7 +37,7 @@ from demo_tree import copy_demo_tree
 
 FIGHT_FRAMES = 9000
 TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob", 1),
-         ("GAJeep", 1), ("MERCHummer", 2), ("GADTank", 2), ("GAMedTank", 2), ("MERCTank", 2)]
+         ("GAJeep", 1), ("MERCHummer", 2), ("GADTank", 2), ("GAGrand", 2), ("GAHaubitze", 1), ("GAMedTank", 2), ("MERCTank", 2)]
 # The wheeled types steer by a wheel lock that builds up slowly: they hold the turn key longer.
 WHEELED = {"GAJeep", "MERCHummer"}
 

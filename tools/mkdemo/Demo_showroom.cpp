@@ -26,7 +26,7 @@ namespace {
 // The vehicle types the showroom shows, in the task force's order.
 constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank",   "EMAHaubitze", "EMALinebacker", "EMASnowMob",
                                           "GAJeep",  "MERCHummer", "GunBoat",     "SpeedBoat",     "GADTank",
-                                          "GAMedTank", "MERCTank"};
+                                          "GAGrand", "GAHaubitze", "GAMedTank", "MERCTank"};
 // The boats float: the task force's on the lake, the G.A. group's on the sea east of the outpost (out of
 // sight of the lake), each boat's test lane across the lake.
 bool IsBoat(const std::string& type) { return type == "GunBoat" || type == "SpeedBoat"; }
@@ -58,6 +58,11 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     datakit::WorldAUDef ga = Group("Showroom_GA", 1);
     datakit::WorldAUDef emaBoats = Group("Showroom_EMA_Boats", 0);
     datakit::WorldAUDef gaBoats = Group("Showroom_GA_Boats", 1);
+    // The land rows keep their length (a row of ten 0.8 tiles apart stops short of the river and the
+    // base's sea): more units stand closer.
+    int land = 0;
+    for (const char* type : kShowroomTypes) land += IsBoat(type) ? 0 : 1;
+    const double apart = land > 10 ? 7.2 / (land - 1) : 0.8;
     double z = 0, zBoat = 0;
     for (const char* type : kShowroomTypes) {
         if (IsBoat(type)) {
@@ -66,9 +71,8 @@ void AddShowroomUnits(datakit::WorldFile& w) {
             zBoat += 1.0;
             continue;
         }
-        // 0.8 tiles apart: a row of ten from the outpost stops short of the river.
-        ema.lists[0].push_back({type, 100, Place(19.0, 45.5 + 0.8 * z, kFacingPlusX), std::nullopt});
-        ga.lists[1].push_back({type, 100, Place(51.0, 17.0 + 0.8 * z, kFacingMinusX), std::nullopt});
+        ema.lists[0].push_back({type, 100, Place(19.0, 45.5 + apart * z, kFacingPlusX), std::nullopt});
+        ga.lists[1].push_back({type, 100, Place(51.0, 17.0 + apart * z, kFacingMinusX), std::nullopt});
         z += 1.0;
     }
     w.AUDef(ema, 7);
