@@ -87,9 +87,12 @@ TEST_F(Showroom, BothSidesHoldEveryTypeAndTheWreckBurns) {
         std::vector<construct*> units = UnitsOf(au);
         const std::vector<construct*> boats = UnitsOf((std::string(au) + "_Boats").c_str());
         units.insert(units.end(), boats.begin(), boats.end());
-        ASSERT_EQ(units.size(), size_t(rowCount)) << au;
+        // The G.A. howitzer stands in the task force only.
+        const bool ga = std::strcmp(au, "Showroom_GA") == 0;
+        ASSERT_EQ(units.size(), size_t(rowCount - (ga ? 1 : 0))) << au;
         for (int i = 0; i < rowCount; ++i)
-            EXPECT_EQ(std::count_if(units.begin(), units.end(), [&](const construct* u) { return u->itfc == rows[i].itfc; }), 1)
+            EXPECT_EQ(std::count_if(units.begin(), units.end(), [&](const construct* u) { return u->itfc == rows[i].itfc; }),
+                      ga && std::strcmp(rows[i].name, "GAHaubitze") == 0 ? 0 : 1)
                 << au << " " << rows[i].name;
         for (construct* c : units) {
             EXPECT_TRUE(c->flags & kConstructPlaced);

@@ -30,6 +30,9 @@ constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank",   "EMAHaubitze",
 // The boats float: the task force's on the lake, the G.A. group's on the sea east of the outpost (out of
 // sight of the lake), each boat's test lane across the lake.
 bool IsBoat(const std::string& type) { return type == "GunBoat" || type == "SpeedBoat"; }
+// The G.A. howitzer stands in the task force (and its test lane) only: with one in the G.A. group too the
+// sides' fight did not end.
+bool TaskForceOnly(const std::string& type) { return type == "GAHaubitze"; }
 constexpr double kLakeX = 39.7, kLakeZ = 25.1;
 constexpr double kSeaX = 62.0, kSeaZ = 17.0;
 
@@ -72,7 +75,7 @@ void AddShowroomUnits(datakit::WorldFile& w) {
             continue;
         }
         ema.lists[0].push_back({type, 100, Place(19.0, 45.5 + apart * z, kFacingPlusX), std::nullopt});
-        ga.lists[1].push_back({type, 100, Place(51.0, 17.0 + apart * z, kFacingMinusX), std::nullopt});
+        if (!TaskForceOnly(type)) ga.lists[1].push_back({type, 100, Place(51.0, 17.0 + apart * z, kFacingMinusX), std::nullopt});
         z += 1.0;
     }
     w.AUDef(ema, 7);
