@@ -27,12 +27,15 @@ namespace {
 // The vehicle types the showroom shows, in the task force's order.
 constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank",   "EMAHaubitze", "EMALinebacker", "EMASnowMob",
                                           "GAJeep",  "MERCHummer", "GunBoat",     "SpeedBoat",     "GADTank",
-                                          "GAMedTank", "MERCTank", "EMAHeli",   "EMAHarrier",    "GAAirBike"};
+                                          "GAGrand", "GAHaubitze", "GAMedTank", "MERCTank", "EMAHeli",   "EMAHarrier",    "GAAirBike"};
 // The boats float: the task force's on the lake, the G.A. group's on the sea east of the outpost (out of
 // sight of the lake), each boat's test lane across the lake toward a dummy at the shore's edge, low enough
 // for a level gun to reach over the bank. The gun boat starts 0.75 tiles from it, the faster and unarmed
 // speed boat further back; water ahead and to the sides to drive on and turn (a boat has no reverse).
 bool IsBoat(const std::string& type) { return type == "GunBoat" || type == "SpeedBoat"; }
+// The G.A. howitzer stands in the task force (and its test lane) only: with one in the G.A. group too the
+// sides' fight did not end.
+bool TaskForceOnly(const std::string& type) { return type == "GAHaubitze"; }
 constexpr double kLakeX = 39.7, kLakeZ = 25.1;
 constexpr double kBoatLaneZ = 25.6, kBoatDummyX = 42.95;
 double BoatLaneX(const std::string& type) { return type == "GunBoat" ? 42.2 : 41.5; }
@@ -69,6 +72,11 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     datakit::WorldAUDef gaBoats = Group("Showroom_GA_Boats", 1);
     datakit::WorldAUDef emaAir = Group("Showroom_EMA_Air", 0);
     datakit::WorldAUDef gaAir = Group("Showroom_GA_Air", 1);
+    // The land rows keep their length (a row of ten 0.8 tiles apart stops short of the river and the
+    // base's sea): more units stand closer.
+    int land = 0;
+    for (const char* type : kShowroomTypes) land += IsBoat(type) || Flies(type) ? 0 : 1;
+    const double apart = land > 10 ? 7.2 / (land - 1) : 0.8;
     double z = 0, zBoat = 0, zAir = 0;
     for (const char* type : kShowroomTypes) {
         if (IsBoat(type)) {
@@ -83,9 +91,8 @@ void AddShowroomUnits(datakit::WorldFile& w) {
             zAir += 1.0;
             continue;
         }
-        // 0.8 tiles apart: a row of ten from the outpost stops short of the river.
-        ema.lists[0].push_back({type, 100, Place(19.0, 45.5 + 0.8 * z, kFacingPlusX), std::nullopt});
-        ga.lists[1].push_back({type, 100, Place(51.0, 17.0 + 0.8 * z, kFacingMinusX), std::nullopt});
+        ema.lists[0].push_back({type, 100, Place(19.0, 45.5 + apart * z, kFacingPlusX), std::nullopt});
+        if (!TaskForceOnly(type)) ga.lists[1].push_back({type, 100, Place(51.0, 17.0 + apart * z, kFacingMinusX), std::nullopt});
         z += 1.0;
     }
     w.AUDef(ema, 7);

@@ -19,6 +19,8 @@
 #include "vehicles/types/GunBoat.h"
 #include "vehicles/types/SpeedBoat.h"
 #include "vehicles/types/GADTank.h"
+#include "vehicles/types/GAGrand.h"
+#include "vehicles/types/GAHaubitze.h"
 #include "vehicles/types/GAMedTank.h"
 #include "vehicles/types/MERCTank.h"
 #include "vehicles/types/VehicleFrame.h"
@@ -36,6 +38,8 @@ const VehicleTypeRow kRows[] = {
     {"GunBoat", GunBoat_itfc, GunBoat_checkSaved, GunBoat_form},
     {"SpeedBoat", SpeedBoat_itfc, SpeedBoat_checkSaved, SpeedBoat_form},
     {"GADTank", GADTank_itfc, GADTank_checkSaved, GADTank_form},
+    {"GAGrand", GAGrand_itfc, GAGrand_checkSaved, GAGrand_form},
+    {"GAHaubitze", GAHaubitze_itfc, GAHaubitze_checkSaved, GAHaubitze_form},
     {"GAMedTank", GAMedTank_itfc, GAMedTank_checkSaved, GAMedTank_form},
     {"MERCTank", MERCTank_itfc, MERCTank_checkSaved, MERCTank_form},
     {"EMAHeli", EMAHeli_itfc, EMAHeli_checkSaved, EMAHeli_form},
