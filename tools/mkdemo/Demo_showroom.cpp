@@ -25,7 +25,8 @@ namespace {
 
 // The vehicle types the showroom shows, in the task force's order.
 constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank",   "EMAHaubitze", "EMALinebacker", "EMASnowMob",
-                                          "GAJeep",  "MERCHummer", "GunBoat",     "SpeedBoat",     "GADTank",
+                                          "EMALauncher", "GAJeep", "GALauncher", "MERCHummer",
+                                          "GunBoat",  "SpeedBoat",     "GADTank",
                                           "GAMedTank", "MERCTank"};
 // The boats float: the task force's on the lake, the G.A. group's on the sea east of the outpost (out of
 // sight of the lake), each boat's test lane across the lake.
@@ -50,8 +51,8 @@ datakit::WorldAUDef Group(const char* name, int32_t clan) {
 }
 
 void AddShowroomUnits(datakit::WorldFile& w) {
-    // The task force in a row across the base (tile x 19, z from 45.5 a tile apart); the G.A. group in a
-    // row across the outpost.
+    // The task force in a row across the base (tile x 19, z from 44.7); the G.A. group in a row across the
+    // outpost (tile x 51, z from 15.4).
     // The boats are action units of their own: they cannot reach the land groups' fight, and a side's land
     // group is gone when its land units are.
     datakit::WorldAUDef ema = Group("Showroom_EMA", 0);
@@ -66,9 +67,9 @@ void AddShowroomUnits(datakit::WorldFile& w) {
             zBoat += 1.0;
             continue;
         }
-        // 0.8 tiles apart: a row of ten from the outpost stops short of the river.
-        ema.lists[0].push_back({type, 100, Place(19.0, 45.5 + 0.8 * z, kFacingPlusX), std::nullopt});
-        ga.lists[1].push_back({type, 100, Place(51.0, 17.0 + 0.8 * z, kFacingMinusX), std::nullopt});
+        // 0.8 tiles apart; rows of twelve stop short of the water (the base's at z 54, the outpost's at z 25).
+        ema.lists[0].push_back({type, 100, Place(19.0, 44.7 + 0.8 * z, kFacingPlusX), std::nullopt});
+        ga.lists[1].push_back({type, 100, Place(51.0, 15.4 + 0.8 * z, kFacingMinusX), std::nullopt});
         z += 1.0;
     }
     w.AUDef(ema, 7);
