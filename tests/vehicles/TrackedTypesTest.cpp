@@ -101,7 +101,7 @@ TEST_F(Showroom, BothSidesHoldEveryTypeAndTheWreckBurns) {
             EXPECT_TRUE(c->flags & kConBusy);
             // On the ground, or on the water where the water stands higher (the boats).
             const int32_t ground = GroundHeight(CurrentMatrix, c->pos, 0, 0, nullptr);
-            EXPECT_NEAR(c->pos[1], hull::FloatingSupport(ground, c->pos[0], c->pos[2]), 2500) << NameOf(c);
+            EXPECT_NEAR(c->pos[1], hull::FloatingSupport(ground, c->pos[0], c->pos[2]), 2500) << NameOf(c) << " of " << au;
         }
     }
     const construct* a = UnitsOf("Showroom_EMA")[0];

@@ -26,8 +26,9 @@ namespace {
 
 // The vehicle types the showroom shows, in the task force's order.
 constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank",   "EMAHaubitze", "EMALinebacker", "EMASnowMob",
-                                          "GAJeep",  "MERCHummer", "GunBoat",     "SpeedBoat",     "GADTank",
-                                          "GAGrand", "GAHaubitze", "GAMedTank", "MERCTank", "EMAHeli",   "EMAHarrier",    "GAAirBike"};
+                                          "EMALauncher", "GAJeep", "GALauncher", "MERCHummer", "GunBoat",
+                                          "SpeedBoat", "GADTank", "GAGrand", "GAHaubitze", "GAMedTank", "MERCTank",
+                                          "EMAHeli", "EMAHarrier", "GAAirBike"};
 // The boats float: the task force's on the lake, the G.A. group's on the sea east of the outpost (out of
 // sight of the lake), each boat's test lane across the lake toward a dummy at the shore's edge, low enough
 // for a level gun to reach over the bank. The gun boat starts 0.75 tiles from it, the faster and unarmed
@@ -62,8 +63,8 @@ datakit::WorldAUDef Group(const char* name, int32_t clan) {
 }
 
 void AddShowroomUnits(datakit::WorldFile& w) {
-    // The task force in a row across the base (tile x 19, z from 45.5 a tile apart); the G.A. group in a
-    // row across the outpost.
+    // The task force in a row across the base (tile x 19, z from 44.7); the G.A. group in a row across the
+    // outpost (tile x 51, z from 15.4).
     // The boats and the aircraft are action units of their own: the boats cannot reach the land groups'
     // fight, and a side's land group is gone when its land units are.
     datakit::WorldAUDef ema = Group("Showroom_EMA", 0);
@@ -72,11 +73,11 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     datakit::WorldAUDef gaBoats = Group("Showroom_GA_Boats", 1);
     datakit::WorldAUDef emaAir = Group("Showroom_EMA_Air", 0);
     datakit::WorldAUDef gaAir = Group("Showroom_GA_Air", 1);
-    // The land rows keep their length (a row of ten 0.8 tiles apart stops short of the river and the
-    // base's sea): more units stand closer.
+    // Units stand 0.8 tiles apart while the rows stop short of the water (the base's at z 54, the
+    // outpost's at z 25): more units stand closer.
     int land = 0;
     for (const char* type : kShowroomTypes) land += IsBoat(type) || Flies(type) ? 0 : 1;
-    const double apart = land > 10 ? 7.2 / (land - 1) : 0.8;
+    const double apart = land > 12 ? 8.8 / (land - 1) : 0.8;
     double z = 0, zBoat = 0, zAir = 0;
     for (const char* type : kShowroomTypes) {
         if (IsBoat(type)) {
@@ -91,8 +92,8 @@ void AddShowroomUnits(datakit::WorldFile& w) {
             zAir += 1.0;
             continue;
         }
-        ema.lists[0].push_back({type, 100, Place(19.0, 45.5 + apart * z, kFacingPlusX), std::nullopt});
-        if (!TaskForceOnly(type)) ga.lists[1].push_back({type, 100, Place(51.0, 17.0 + apart * z, kFacingMinusX), std::nullopt});
+        ema.lists[0].push_back({type, 100, Place(19.0, 44.7 + apart * z, kFacingPlusX), std::nullopt});
+        if (!TaskForceOnly(type)) ga.lists[1].push_back({type, 100, Place(51.0, 15.4 + apart * z, kFacingMinusX), std::nullopt});
         z += 1.0;
     }
     w.AUDef(ema, 7);

@@ -24,6 +24,7 @@
 #include "vehicles/types/GAMedTank.h"
 #include "vehicles/types/MERCTank.h"
 #include "vehicles/types/VehicleFrame.h"
+#include "vehicles/types/WheeledLauncher.h"
 
 namespace {
 
@@ -33,7 +34,9 @@ const VehicleTypeRow kRows[] = {
     {"EMAHaubitze", EMAHaubitze_itfc, EMAHaubitze_checkSaved, EMAHaubitze_form},
     {"EMALinebacker", EMALinebacker_itfc, EMALinebacker_checkSaved, EMALinebacker_form},
     {"EMASnowMob", EMASnowMob_itfc, EMASnowMob_checkSaved, EMASnowMob_form},
+    {"EMALauncher", EMALauncher_itfc, EMALauncher_checkSaved, EMALauncher_form},
     {"GAJeep", GAJeep_itfc, GAJeep_checkSaved, GAJeep_form},
+    {"GALauncher", GALauncher_itfc, GALauncher_checkSaved, GALauncher_form},
     {"MERCHummer", MERCHummer_itfc, MERCHummer_checkSaved, MERCHummer_form},
     {"GunBoat", GunBoat_itfc, GunBoat_checkSaved, GunBoat_form},
     {"SpeedBoat", SpeedBoat_itfc, SpeedBoat_checkSaved, SpeedBoat_form},
