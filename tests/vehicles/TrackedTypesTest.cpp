@@ -81,11 +81,14 @@ TEST_F(Showroom, BothSidesHoldEveryTypeAndTheWreckBurns) {
     Run(4, ControlInput{});
     int rowCount = 0;
     const VehicleTypeRow* rows = VehicleTypeRows(&rowCount);
-    // Each side's land units and its boats (an action unit of their own) hold every type once.
+    // Each side's land units, its boats and its standing units (action units of their own) hold every type
+    // once.
     for (const char* au : {"Showroom_EMA", "Showroom_GA"}) {
         std::vector<construct*> units = UnitsOf(au);
         const std::vector<construct*> boats = UnitsOf((std::string(au) + "_Boats").c_str());
         units.insert(units.end(), boats.begin(), boats.end());
+        const std::vector<construct*> fixed = UnitsOf((std::string(au) + "_Fixed").c_str());
+        units.insert(units.end(), fixed.begin(), fixed.end());
         ASSERT_EQ(units.size(), size_t(rowCount)) << au;
         for (int i = 0; i < rowCount; ++i)
             EXPECT_EQ(std::count_if(units.begin(), units.end(), [&](const construct* u) { return u->itfc == rows[i].itfc; }), 1)

@@ -26,10 +26,13 @@ namespace {
 // The vehicle types the showroom shows, in the task force's order.
 constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank",   "EMAHaubitze", "EMALinebacker", "EMASnowMob",
                                           "GAJeep",  "MERCHummer", "GunBoat",     "SpeedBoat",     "GADTank",
-                                          "GAMedTank", "MERCTank"};
+                                          "GAMedTank", "MERCTank",
+                                          "CruiserCannon", "SearchLight"};
 // The boats float: the task force's on the lake, the G.A. group's on the sea east of the outpost (out of
 // sight of the lake), each boat's test lane across the lake.
 bool IsBoat(const std::string& type) { return type == "GunBoat" || type == "SpeedBoat"; }
+// The standing units cannot go to the fight either: each side's stand behind its row.
+bool IsStanding(const std::string& type) { return type == "CruiserCannon" || type == "SearchLight"; }
 constexpr double kLakeX = 39.7, kLakeZ = 25.1;
 constexpr double kSeaX = 62.0, kSeaZ = 17.0;
 
@@ -58,8 +61,16 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     datakit::WorldAUDef ga = Group("Showroom_GA", 1);
     datakit::WorldAUDef emaBoats = Group("Showroom_EMA_Boats", 0);
     datakit::WorldAUDef gaBoats = Group("Showroom_GA_Boats", 1);
-    double z = 0, zBoat = 0;
+    datakit::WorldAUDef emaFixed = Group("Showroom_EMA_Fixed", 0);
+    datakit::WorldAUDef gaFixed = Group("Showroom_GA_Fixed", 1);
+    double z = 0, zBoat = 0, zFixed = 0;
     for (const char* type : kShowroomTypes) {
+        if (IsStanding(type)) {
+            emaFixed.lists[0].push_back({type, 100, Place(17.5, 46.0 + zFixed, kFacingPlusX), std::nullopt});
+            gaFixed.lists[1].push_back({type, 100, Place(52.5, 17.5 + zFixed, kFacingMinusX), std::nullopt});
+            zFixed += 1.5;
+            continue;
+        }
         if (IsBoat(type)) {
             emaBoats.lists[0].push_back({type, 100, Place(kLakeX, kLakeZ + zBoat, kFacingPlusX), std::nullopt});
             gaBoats.lists[1].push_back({type, 100, Place(kSeaX, kSeaZ + zBoat, kFacingMinusX), std::nullopt});
@@ -75,6 +86,8 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     w.AUDef(ga, 7);
     w.AUDef(emaBoats, 7);
     w.AUDef(gaBoats, 7);
+    w.AUDef(emaFixed, 7);
+    w.AUDef(gaFixed, 7);
     // The wreck: a jeep the script destroys at the start.
     datakit::WorldAUDef wreck = Group("Showroom_Wreck", 0);
     wreck.lists[0].push_back({"EMAJeep", 100, Place(15.0, 46.0, kFacingPlusX), std::nullopt});

@@ -18,6 +18,8 @@
 #include "vehicles/types/GADTank.h"
 #include "vehicles/types/GAMedTank.h"
 #include "vehicles/types/MERCTank.h"
+#include "vehicles/types/CruiserCannon.h"
+#include "vehicles/types/SearchLight.h"
 #include "vehicles/types/VehicleFrame.h"
 
 namespace {
@@ -35,6 +37,8 @@ const VehicleTypeRow kRows[] = {
     {"GADTank", GADTank_itfc, GADTank_checkSaved, GADTank_form},
     {"GAMedTank", GAMedTank_itfc, GAMedTank_checkSaved, GAMedTank_form},
     {"MERCTank", MERCTank_itfc, MERCTank_checkSaved, MERCTank_form},
+    {"CruiserCannon", CruiserCannon_itfc, CruiserCannon_checkSaved, CruiserCannon_form},
+    {"SearchLight", SearchLight_itfc, SearchLight_checkSaved, SearchLight_form},
 };
 
 }  // namespace
