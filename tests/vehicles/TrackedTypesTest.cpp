@@ -81,21 +81,24 @@ TEST_F(Showroom, BothSidesHoldEveryTypeAndTheWreckBurns) {
     Run(4, ControlInput{});
     int rowCount = 0;
     const VehicleTypeRow* rows = VehicleTypeRows(&rowCount);
-    // Each side's land units, its boats and its standing units (action units of their own) hold every type
-    // once.
+    // Each side's land units, its boats, its standing units, its car and its train (action units of their
+    // own) hold every type once.
     for (const char* au : {"Showroom_EMA", "Showroom_GA"}) {
         std::vector<construct*> units = UnitsOf(au);
         const std::vector<construct*> boats = UnitsOf((std::string(au) + "_Boats").c_str());
         units.insert(units.end(), boats.begin(), boats.end());
-        const std::vector<construct*> fixed = UnitsOf((std::string(au) + "_Fixed").c_str());
-        units.insert(units.end(), fixed.begin(), fixed.end());
+        for (const char* own : {"_Fixed", "_Civil", "_Rail"}) {
+            const std::vector<construct*> more = UnitsOf((std::string(au) + own).c_str());
+            units.insert(units.end(), more.begin(), more.end());
+        }
         ASSERT_EQ(units.size(), size_t(rowCount)) << au;
         for (int i = 0; i < rowCount; ++i)
             EXPECT_EQ(std::count_if(units.begin(), units.end(), [&](const construct* u) { return u->itfc == rows[i].itfc; }), 1)
                 << au << " " << rows[i].name;
         for (construct* c : units) {
             EXPECT_TRUE(c->flags & kConstructPlaced);
-            EXPECT_TRUE(c->flags & kConBusy);
+            // Every unit is ticked but the train, which stands until the script starts it.
+            EXPECT_EQ((c->flags & kConBusy) != 0, std::strcmp(NameOf(c), "Train") != 0) << NameOf(c);
             // On the ground, or on the water where the water stands higher (the boats).
             const int32_t ground = GroundHeight(CurrentMatrix, c->pos, 0, 0, nullptr);
             EXPECT_NEAR(c->pos[1], hull::FloatingSupport(ground, c->pos[0], c->pos[2]), 2500) << NameOf(c);

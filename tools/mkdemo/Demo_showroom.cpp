@@ -27,12 +27,19 @@ namespace {
 constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank",   "EMAHaubitze", "EMALinebacker", "EMASnowMob",
                                           "GAJeep",  "MERCHummer", "GunBoat",     "SpeedBoat",     "GADTank",
                                           "GAMedTank", "MERCTank",
-                                          "CruiserCannon", "SearchLight"};
+                                          "CruiserCannon", "SearchLight", "Car", "Train"};
 // The boats float: the task force's on the lake, the G.A. group's on the sea east of the outpost (out of
 // sight of the lake), each boat's test lane across the lake.
 bool IsBoat(const std::string& type) { return type == "GunBoat" || type == "SpeedBoat"; }
 // The standing units cannot go to the fight either: each side's stand behind its row.
 bool IsStanding(const std::string& type) { return type == "CruiserCannon" || type == "SearchLight"; }
+// The civilian vehicles drive their tracks across the island: each side's on a road band of its own
+// (the script's "car_trackarea" rules), in action units of their own.
+bool IsCivil(const std::string& type) { return type == "Car"; }
+constexpr double kEMACarZ = 44.0, kGACarZ = 16.0;
+// The trains run along x once the script starts them, in action units of their own.
+bool IsRail(const std::string& type) { return type == "Train"; }
+constexpr double kEMARailZ = 42.5, kGARailZ = 15.0;
 constexpr double kLakeX = 39.7, kLakeZ = 25.1;
 constexpr double kSeaX = 62.0, kSeaZ = 17.0;
 
@@ -63,8 +70,22 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     datakit::WorldAUDef gaBoats = Group("Showroom_GA_Boats", 1);
     datakit::WorldAUDef emaFixed = Group("Showroom_EMA_Fixed", 0);
     datakit::WorldAUDef gaFixed = Group("Showroom_GA_Fixed", 1);
+    datakit::WorldAUDef emaCivil = Group("Showroom_EMA_Civil", 0);
+    datakit::WorldAUDef gaCivil = Group("Showroom_GA_Civil", 1);
+    datakit::WorldAUDef emaRail = Group("Showroom_EMA_Rail", 0);
+    datakit::WorldAUDef gaRail = Group("Showroom_GA_Rail", 1);
     double z = 0, zBoat = 0, zFixed = 0;
     for (const char* type : kShowroomTypes) {
+        if (IsRail(type)) {
+            emaRail.lists[0].push_back({type, 100, Place(15.0, kEMARailZ, kFacingPlusX), std::nullopt});
+            gaRail.lists[1].push_back({type, 100, Place(50.0, kGARailZ, kFacingMinusX), std::nullopt});
+            continue;
+        }
+        if (IsCivil(type)) {
+            emaCivil.lists[0].push_back({type, 100, Place(17.0, kEMACarZ, kFacingPlusX), std::nullopt});
+            gaCivil.lists[1].push_back({type, 100, Place(53.0, kGACarZ, kFacingMinusX), std::nullopt});
+            continue;
+        }
         if (IsStanding(type)) {
             emaFixed.lists[0].push_back({type, 100, Place(17.5, 46.0 + zFixed, kFacingPlusX), std::nullopt});
             gaFixed.lists[1].push_back({type, 100, Place(52.5, 17.5 + zFixed, kFacingMinusX), std::nullopt});
@@ -88,6 +109,10 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     w.AUDef(gaBoats, 7);
     w.AUDef(emaFixed, 7);
     w.AUDef(gaFixed, 7);
+    w.AUDef(emaCivil, 7);
+    w.AUDef(gaCivil, 7);
+    w.AUDef(emaRail, 7);
+    w.AUDef(gaRail, 7);
     // The wreck: a jeep the script destroys at the start.
     datakit::WorldAUDef wreck = Group("Showroom_Wreck", 0);
     wreck.lists[0].push_back({"EMAJeep", 100, Place(15.0, 46.0, kFacingPlusX), std::nullopt});

@@ -298,7 +298,8 @@ bool WriteCrosshairs(const Context& ctx) {
                  {"EMALinebacker", 6, 6, 0x60d0ffu}, {"EMASnowMob", 8, 5, 0xff6060u},
                  {"GAJeep", 4, 5, 0xffe060u},        {"MERCHummer", 6, 4, 0xc0c0c0u},
                  {"GunBoat", 4, 6, 0x80c0ffu},       {"SpeedBoat", 2, 5, 0xffffffu},
-                 {"CruiserCannon", 4, 8, 0xffa040u}, {"SearchLight", 8, 3, 0xffffc0u}};
+                 {"CruiserCannon", 4, 8, 0xffa040u}, {"SearchLight", 8, 3, 0xffffc0u},
+                 {"Car", 2, 3, 0xffffffu},         {"Train", 2, 3, 0xffffffu}};
     for (const auto& k : kinds)
         if (!datakit::WriteFile(ctx.Path(std::string("Bitmaps/") + k.type + "_xh"), Crosshair(k.ticks, k.radius, k.colour)))
             return false;

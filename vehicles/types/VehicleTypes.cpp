@@ -20,6 +20,8 @@
 #include "vehicles/types/MERCTank.h"
 #include "vehicles/types/CruiserCannon.h"
 #include "vehicles/types/SearchLight.h"
+#include "vehicles/types/Car.h"
+#include "vehicles/types/Train.h"
 #include "vehicles/types/VehicleFrame.h"
 
 namespace {
@@ -39,6 +41,8 @@ const VehicleTypeRow kRows[] = {
     {"MERCTank", MERCTank_itfc, MERCTank_checkSaved, MERCTank_form},
     {"CruiserCannon", CruiserCannon_itfc, CruiserCannon_checkSaved, CruiserCannon_form},
     {"SearchLight", SearchLight_itfc, SearchLight_checkSaved, SearchLight_form},
+    {"Car", Car_itfc, Car_checkSaved, Car_form},
+    {"Train", Train_itfc, Train_checkSaved, Train_form},
 };
 
 }  // namespace
