@@ -146,7 +146,7 @@ def quicksave(tree):
 def type_script(unit_type):
     """The showroom with only the type's test unit and the dummies, and the conditions that count."""
     def edit(text):
-        text = re.sub(r'^(Showroom_EMA|Showroom_GA|Showroom_EMA_Boats|Showroom_GA_Boats|Showroom_Wreck)\s+"activate";', "", text, flags=re.M)
+        text = re.sub(r'^(Showroom_(EMA|GA)(_Boats|_Fixed|_Civil|_Rail)?|Showroom_Wreck)\s+"activate";', "", text, flags=re.M)
         text = re.sub(r'^event_timed_\d+\s.*$', "", text, flags=re.M)
         text = re.sub(r'^ARAB_hostility\s.*$', 'ARAB_hostility      "HOSTILE" "EMA";', text, flags=re.M)
         lane = "Test_" + unit_type
@@ -241,8 +241,8 @@ LOADED = "1010 down F9_KEY\n1011 down F5_KEY\n1012 up F9_KEY\n1013 up F5_KEY\n"
 def save_script(text):
     text = before_end(text, "\n".join([
         "CockpitOnly 1;", "OurUnit 1;",
-        # (events 0 to 4 are the showroom's own)
-        'event_timed_5 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";']))
+        # (events 0 to 8 are the showroom's own)
+        'event_timed_9 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";']))
     return text
 
 
@@ -281,15 +281,17 @@ LINE = re.compile(r"^world state [0-9a-f]+ \(Showroom, \d+ constructs, tick (\d+
 def fight_script(text):
     """Both sides head for the camp on the road (the G.A. group over the ford, the way the demo mission's
     patrol drives), meet and fight; the script ends the mission when one side is gone."""
+    # The trains stand: they would cross the task force's way to the camp.
+    text = re.sub(r'^event_timed_\d+\s.*"SWITCHON".*$', "", text, flags=re.M)
     return before_end(text, "\n".join([
         'GA_Gone_A_0 "DESTROYED" "Showroom_GA";', 'EMA_Gone_A_0 "DESTROYED" "Showroom_EMA";',
         "Showroom_GA_waypoint_0 47.0 24.0;", "Showroom_GA_waypoint_1 44.8 34.9;",
         "Showroom_GA_waypoint_2 38.4 34.9;", "Showroom_GA_waypoint_3 28.8 35.2;",
-        'event_timed_5 0 10 31 "AI_PATROLWAY" "GA" "Showroom_GA";',
-        'event_timed_6 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
+        'event_timed_7 0 10 31 "AI_PATROLWAY" "GA" "Showroom_GA";',
+        'event_timed_8 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
         # Once they have met, each side is sent through the other's place: no gun stays out of reach.
-        'event_timed_7 0 11 15 38.4 34.9 "AI_GOTO" "EMA" "Showroom_EMA";',
-        'event_timed_8 0 11 15 28.8 35.2 "AI_GOTO" "GA" "Showroom_GA";',
+        'event_timed_9 0 11 15 38.4 34.9 "AI_GOTO" "EMA" "Showroom_EMA";',
+        'event_timed_10 0 11 15 28.8 35.2 "AI_GOTO" "GA" "Showroom_GA";',
         'event_triggered_0 1 "GA_Gone" "CLANSUCCESS" "EMA";',
         'event_triggered_1 1 "EMA_Gone" "CLANFAILURE" "EMA";']))
 
