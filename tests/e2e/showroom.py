@@ -157,8 +157,8 @@ def quicksave(tree):
 def type_script(unit_type):
     """The showroom with only the type's test unit and the dummies, and the conditions that count."""
     def edit(text):
-        groups = "Showroom_EMA|Showroom_GA|Showroom_EMA_Boats|Showroom_GA_Boats|Showroom_EMA_Air|Showroom_GA_Air|Showroom_Wreck"
-        text = re.sub(r'^(%s)\s+"activate";' % groups, "", text, flags=re.M)
+        text = re.sub(r'^(Showroom_(EMA|GA)(_Boats|_Air|_Fixed|_Civil|_Rail)?|Showroom_Wreck)\s+"activate";', "", text,
+                      flags=re.M)
         text = re.sub(r'^event_timed_\d+\s.*$', "", text, flags=re.M)
         text = re.sub(r'^ARAB_hostility\s.*$', 'ARAB_hostility      "HOSTILE" "EMA";', text, flags=re.M)
         lane = "Test_" + unit_type
@@ -304,11 +304,11 @@ BOATS_TO = ((41.5, 24.0), (61.0, 12.0))
 def save_script(text):
     text = before_end(text, "\n".join([
         "CockpitOnly 1;", "OurUnit 1;",
-        # (events 0 to 6 are the showroom's own)
-        'event_timed_7 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
+        # (events 0 to 10 are the showroom's own)
+        'event_timed_11 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
         # The boats cross the water: the task force's the lake, the G.A. group's the sea.
-        'event_timed_8 0 10 31 %.1f %.1f "AI_GOTO" "EMA" "Showroom_EMA_Boats";' % BOATS_TO[0],
-        'event_timed_9 0 10 31 %.1f %.1f "AI_GOTO" "GA" "Showroom_GA_Boats";' % BOATS_TO[1]]))
+        'event_timed_12 0 10 31 %.1f %.1f "AI_GOTO" "EMA" "Showroom_EMA_Boats";' % BOATS_TO[0],
+        'event_timed_13 0 10 31 %.1f %.1f "AI_GOTO" "GA" "Showroom_GA_Boats";' % BOATS_TO[1]]))
     return text
 
 
@@ -365,21 +365,24 @@ LINE = re.compile(r"^world state [0-9a-f]+ \(Showroom, \d+ constructs, tick (\d+
 
 def fight_script(text):
     """Both sides head for the camp on the road (the G.A. group over the ford, the way the demo mission's
-    patrol drives), meet and fight; the script ends the mission when one side is gone. The aircraft stay
-    away: held over their base and outpost they kept the land groups' fight from ending."""
-    text = re.sub(r'^(Showroom_EMA_Air|Showroom_GA_Air)\s+"activate";', "", text, flags=re.M)
+    patrol drives), meet and fight; the script ends the mission when one side is gone. The aircraft, the
+    standing units, the cars and the trains stay away: held over their base and outpost the aircraft kept the
+    land groups' fight from ending, and the trains would cross the task force's way to the camp."""
+    text = re.sub(r'^Showroom_(EMA|GA)_(Air|Fixed|Civil|Rail)\s+"activate";', "", text, flags=re.M)
+    text = re.sub(r'^event_timed_\d+\s.*"SWITCHON".*$', "", text, flags=re.M)
     return before_end(text, "\n".join([
         'GA_Gone_A_0 "DESTROYED" "Showroom_GA";', 'EMA_Gone_A_0 "DESTROYED" "Showroom_EMA";',
         "Showroom_GA_waypoint_0 47.0 24.0;", "Showroom_GA_waypoint_1 44.8 34.9;",
         "Showroom_GA_waypoint_2 38.4 34.9;", "Showroom_GA_waypoint_3 28.8 35.2;",
-        'event_timed_7 0 10 31 "AI_PATROLWAY" "GA" "Showroom_GA";',
-        'event_timed_8 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
+        # (the showroom's own events 0 to 8 stand; its trains' 9 and 10 are gone)
+        'event_timed_9 0 10 31 "AI_PATROLWAY" "GA" "Showroom_GA";',
+        'event_timed_10 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
         # Once they have met, each side is sent through the other's place: no gun stays out of reach.
-        'event_timed_9 0 11 15 38.4 34.9 "AI_GOTO" "EMA" "Showroom_EMA";',
-        'event_timed_10 0 11 15 28.8 35.2 "AI_GOTO" "GA" "Showroom_GA";',
+        'event_timed_11 0 11 15 38.4 34.9 "AI_GOTO" "EMA" "Showroom_EMA";',
+        'event_timed_12 0 11 15 28.8 35.2 "AI_GOTO" "GA" "Showroom_GA";',
         # And back again: the long-range launchers can leave the two remnants out of each other's sight.
-        'event_timed_11 0 11 30 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
-        'event_timed_12 0 11 30 38.4 34.9 "AI_GOTO" "GA" "Showroom_GA";',
+        'event_timed_13 0 11 30 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
+        'event_timed_14 0 11 30 38.4 34.9 "AI_GOTO" "GA" "Showroom_GA";',
         'event_triggered_0 1 "GA_Gone" "CLANSUCCESS" "EMA";',
         'event_triggered_1 1 "EMA_Gone" "CLANFAILURE" "EMA";']))
 

@@ -82,10 +82,11 @@ TEST_F(Showroom, BothSidesHoldEveryTypeAndTheWreckBurns) {
     Run(4, ControlInput{});
     int rowCount = 0;
     const VehicleTypeRow* rows = VehicleTypeRows(&rowCount);
-    // Each side's land units, its boats and its aircraft (action units of their own) hold every type once.
+    // Each side's land units, its boats, its aircraft, its standing units, its car and its train (action
+    // units of their own) hold every type once.
     for (const char* au : {"Showroom_EMA", "Showroom_GA"}) {
         std::vector<construct*> units = UnitsOf(au);
-        for (const char* group : {"_Boats", "_Air"}) {
+        for (const char* group : {"_Boats", "_Air", "_Fixed", "_Civil", "_Rail"}) {
             const std::vector<construct*> more = UnitsOf((std::string(au) + group).c_str());
             units.insert(units.end(), more.begin(), more.end());
         }
@@ -98,7 +99,8 @@ TEST_F(Showroom, BothSidesHoldEveryTypeAndTheWreckBurns) {
                 << au << " " << rows[i].name;
         for (construct* c : units) {
             EXPECT_TRUE(c->flags & kConstructPlaced);
-            EXPECT_TRUE(c->flags & kConBusy);
+            // Every unit is ticked but the train, which stands until the script starts it.
+            EXPECT_EQ((c->flags & kConBusy) != 0, std::strcmp(NameOf(c), "Train") != 0) << NameOf(c);
             // On the ground, or on the water where the water stands higher (the boats).
             const int32_t ground = GroundHeight(CurrentMatrix, c->pos, 0, 0, nullptr);
             EXPECT_NEAR(c->pos[1], hull::FloatingSupport(ground, c->pos[0], c->pos[2]), 2500) << NameOf(c) << " of " << au;

@@ -23,6 +23,10 @@
 #include "vehicles/types/GAHaubitze.h"
 #include "vehicles/types/GAMedTank.h"
 #include "vehicles/types/MERCTank.h"
+#include "vehicles/types/CruiserCannon.h"
+#include "vehicles/types/SearchLight.h"
+#include "vehicles/types/Car.h"
+#include "vehicles/types/Train.h"
 #include "vehicles/types/VehicleFrame.h"
 #include "vehicles/types/WheeledLauncher.h"
 
@@ -48,6 +52,10 @@ const VehicleTypeRow kRows[] = {
     {"EMAHeli", EMAHeli_itfc, EMAHeli_checkSaved, EMAHeli_form},
     {"EMAHarrier", EMAHarrier_itfc, EMAHarrier_checkSaved, EMAHarrier_form},
     {"GAAirBike", GAAirBike_itfc, GAAirBike_checkSaved, GAAirBike_form},
+    {"CruiserCannon", CruiserCannon_itfc, CruiserCannon_checkSaved, CruiserCannon_form},
+    {"SearchLight", SearchLight_itfc, SearchLight_checkSaved, SearchLight_form},
+    {"Car", Car_itfc, Car_checkSaved, Car_form},
+    {"Train", Train_itfc, Train_checkSaved, Train_form},
 };
 
 }  // namespace
