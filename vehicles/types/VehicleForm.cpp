@@ -51,6 +51,7 @@ void PutModule(SavedModuleKind kind, const void* record, uint8_t* out) {
             break;
         case SavedModuleKind::FlyDrive:
             FlyDrive_putSaved(static_cast<const FlyDrive*>(record), out);
+            break;
         case SavedModuleKind::CarDrive:
             CarDrive_putSaved(static_cast<const CarDrive*>(record), out);
             break;
@@ -137,6 +138,7 @@ void TakeModule(SavedModuleKind kind, void* record, const uint8_t* in, bool viaC
         case SavedModuleKind::FlyDrive:
             TakeInto<FlyDrive>(static_cast<FlyDrive*>(record), in, FlyDrive_getSaved, FlyDrive_copy, viaCopy,
                                placed ? nullptr : +[](FlyDrive* d) { d->g.engine.soundOn = 0; });
+            break;
         case SavedModuleKind::CarDrive:
             TakeInto<CarDrive>(static_cast<CarDrive*>(record), in, CarDrive_getSaved, CarDrive_copy, viaCopy,
                                placed ? nullptr : +[](CarDrive* d) { d->g.engine.soundOn = 0; });
