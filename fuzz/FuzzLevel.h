@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Config.h"
@@ -75,6 +76,13 @@ inline std::vector<uint8_t> FuzzWorld() {
     data.name = "EMA_DataPoint";
     data.abstractClan = 0;
     w.AUDef(data, 7);
+    // The other action units the mission's script orders about, here empty.
+    for (const auto& [name, clan] : {std::pair<const char*, int32_t>{"GA_RiverPatrol", 1}, {"EMA_Helipad", 0}}) {
+        datakit::WorldAUDef au;
+        au.name = name;
+        au.abstractClan = clan;
+        w.AUDef(au, 7);
+    }
     return w.Bytes();
 }
 
