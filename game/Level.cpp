@@ -512,8 +512,12 @@ void CreateMultiplayerEnvironment() {
     ShowBuzyScreen(0, 1, -1, 20, "creating multiplayer environment");
     host::RemoveFile("MPLog.txt");
     PlayerRestrictions = 0;
+    CheckMultiplayerAUs();
     AssignAUToPlayer(OwnPlayer);
     if (OwnPlayer && OwnPlayer->actionUnit) OwnPlayer->actionUnit->abstractClan = 2;
+    // The player's side is the clan his action unit lives in (the other players' units follow it there
+    // when they choose his side).
+    if (AbstractClanMap[2]) SetPlayerClan(AbstractClanMap[2]);
     SetMovieCamera();
     MPDeferredFlags = 0;
     if (!IsHost) {
