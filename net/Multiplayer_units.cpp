@@ -33,6 +33,15 @@ void RebuildAllLists() {
     UpdateTFSelection(PlayerTFView);
 }
 
+// The unit takes the cell's input. Taking input puts the mouse pointer at the corner; the menus over the
+// view need it where it was (a change of another player's vehicle must not move it).
+void GiveInput(construct* unit, PlayerCell* cell) {
+    int32_t x, y;
+    PointerAt(&x, &y);
+    SetInputConstruct(unit, cell);
+    SetMousePtrPos(x, y);
+}
+
 bool HoldsPlayerUnit(const AUDef* au) {
     if (!PlayerUnit || !au || !au->pool) return false;
     return IsInConstructPool(PlayerUnit, au->pool);
@@ -85,7 +94,7 @@ void MoveToAbstractClan(PlayerCell* cell, int32_t abstractClan, const char* who)
     au->abstractClan = abstractClan;
     if (made) {
         MakeUnits(au, list, type, cell->startPosition);
-        if (construct* unit = FirstUnitOf(cell)) SetInputConstruct(unit, cell);
+        if (construct* unit = FirstUnitOf(cell)) GiveInput(unit, cell);
     }
 }
 
@@ -131,8 +140,6 @@ void ChangeUnit() {
         PlayerCell* cell = PlayerTable[i];
         AUDef* au = cell->actionUnit;
         if (!(cell->flags & 0x200) || !au) continue;
-        int32_t x, y;
-        PointerAt(&x, &y);
         MPLog("INIT UNIT: %s(%s)", cell->name, cell->unitType);
         Unit* type = nullptr;
         AUUnitList* list = ListForChange("ChangeUnit", cell, au, au->abstractClan, &type);
@@ -147,10 +154,20 @@ void ChangeUnit() {
         BuildAUWaypointLists(clan);
         UpdateTFSelection(PlayerTFView);
         construct* unit = FirstUnitOf(cell);
-        if (unit) SetInputConstruct(unit, cell);
-        if (drove && unit && PlayerTFView) EnterUnitView(PlayerTFView, unit, 1);
+        if (!unit) {
+            // A vehicle whose object type is not built makes no unit: the player has no vehicle.
+            MPLog("ChangeUnit: %s makes no unit for %s", cell->unitType, cell->name);
+            cell->flags &= ~0x200u;
+            continue;
+        }
+        if (drove && PlayerTFView) {
+            int32_t x, y;
+            PointerAt(&x, &y);
+            EnterUnitView(PlayerTFView, unit, 1);
+            SetMousePtrPos(x, y);
+        }
+        GiveInput(unit, cell);
         cell->flags = (cell->flags & ~0x200u) | 0x40;
-        SetMousePtrPos(x, y);
     }
 }
 
@@ -194,6 +211,6 @@ void SetMovieCamera() {
     for (construct* view : {SatCamera, StatCamera})
         if (view && camera) CallItfc(view, ItfcMethod::ATTACH, reinterpret_cast<uintptr_t>(camera));
     RebuildAllLists();
-    if (camera) SetInputConstruct(camera, OwnPlayer);
+    if (camera) GiveInput(camera, OwnPlayer);
     OwnPlayer->flags |= 0x80;
 }

@@ -3,8 +3,9 @@
 its own copy of the demo tree, on a port the test picks (the screens and steps of net_game.py).
 
 The host ("Hal") hosts "Multi01" with a buy time of 20 s; "Ann" and "Bob" join. The joiners pass the
-welcome screen; Bob lets the host choose his side (the E.M.A.), Hal takes the E.M.A., Ann the G.A.: with
-both sides present the host starts the round (the buy phase, everyone's funds raised to 500). Each buys the
+welcome screen; Bob lets the host choose his side (the E.M.A.), Hal takes the E.M.A., and Ann, who may not
+ask for a side while the sides are two apart, lets the host choose too (the G.A.): with both sides present
+the host starts the round (the buy phase, everyone's funds raised to 500). Each buys the
 first vehicle of his side's list (Hal and Bob the E.M.A. "Ranger", Ann the G.A. "Sting"): the host charges
 the joiners' purchases and every machine makes the three vehicles. When the buy time is over, every machine
 is in the fight phase. Checked from each process's "MPLog.txt".
@@ -26,7 +27,7 @@ from net_game import LBUTTON, Game, Peer, Script, free_port, hexof, menu_to_mult
 
 # The overlay menus at 640 x 480, as the script's pointer counts (y down from the top edge).
 WELCOME_OK = (85, 337)
-SIDE_EMA, SIDE_GA, SIDE_AUTO = (200, 247), (440, 247), (320, 337)
+SIDE_EMA, SIDE_AUTO = (200, 247), (320, 337)
 FIRST_VEHICLE = (77, 157)
 
 SETTINGS = ('Playername          %s\nGamename            Rounds\nmaxplayers          8\nbuytime             20.0\n'
@@ -131,7 +132,7 @@ def main(karvonel, netpeer, demo):
             hal = start('Hal', host_script())
             games.append(hal)
             hal.expect('log', r'HOSTSESSION 0\.0\.0\.0:%d for 8 players' % port)
-            ann = start('Ann', join_script(SIDE_GA))
+            ann = start('Ann', join_script(SIDE_AUTO))
             games.append(ann)
             ann.expect('out', r'^message: GAMEHOST: Hal has entered the game$')
             bob = start('Bob', join_script(SIDE_AUTO))
@@ -139,13 +140,15 @@ def main(karvonel, netpeer, demo):
             for g, who in ((bob, 'Hal'), (bob, 'Ann'), (hal, 'Bob'), (ann, 'Bob')):
                 g.expect('out', r'^message: GAMEHOST: %s has entered the game$' % who)
 
-            # The welcome screen, then the sides: Bob (automatic: the E.M.A.), Hal, Ann last.
+            # The welcome screen, then the sides: Bob lets the host choose (the E.M.A., as the sides are
+            # even), Hal takes the E.M.A.; with two against none nobody may ask for a side, so Ann too
+            # lets the host choose (the G.A., the side with fewer players).
             for g in (ann, bob):
                 g.go('go_welcome')
             time.sleep(1.0)
             bob.go('go_side')
             hal.expect('log', r'AUTOASSIGN Bob')
-            for g in (hal, ann, bob):
+            for g in (ann, bob):
                 g.expect('log', r'CLANASSIGN Bob\(0\)')
             hal.go('go_side')
             for g in (ann, bob):
@@ -154,7 +157,9 @@ def main(karvonel, netpeer, demo):
             hostile(peer, (hal, ann, bob), port)
             peer = None
             ann.go('go_side')
-            hal.expect('log', r'WANTASSIGN Ann\(1\)')
+            hal.expect('log', r'AUTOASSIGN Ann')
+            for g in (ann, bob):
+                g.expect('log', r'CLANASSIGN Ann\(1\)')
             # Both sides are there: the round begins with the buy phase and the first raise.
             hal.expect('log', r'START ROUND')
             for g in (ann, bob):
