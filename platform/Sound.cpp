@@ -208,6 +208,9 @@ dxgl_SoundStreamBuffer* dxgl_PlaySample(const char* name, int mode, int loop, in
     // A sound without a file name (its rule was missing) plays nothing, rather than opening the
     // sound folder itself as a file.
     if (!name || !name[0]) return nullptr;
+    // Every sample buffer taken: refused before the path is built. The engines of many units ask again
+    // every tick until one is free, and formatting the path for each was a large part of their tick.
+    if ((mode == kSoundPlain || mode == kSoundPositional) && SampleCount >= kMaxSampleBuffers) return nullptr;
     char path[512];
     if (snprintf(path, sizeof path, "%s\\%s", g_soundFolder, name) >= static_cast<int>(sizeof path)) return nullptr;
 

@@ -3,7 +3,7 @@
 // writes) with 125 units of each tracked type on the land of a grid over the island, every unit driven
 // through one player cell holding its throttle and both fire keys and turning a little: each tick runs
 // their chain drives over the terrain, their turrets, weapons and chain parts, the collision pass, and the
-// flights of what they throw. A level holds at most 128 construct pools, and every tracked unit has one
+// flights of what they throw; their weapons never run out. A level holds at most 128 construct pools, and every tracked unit has one
 // for its track marks (the howitzers a second for their aiming markers): the units of the benchmark give
 // theirs up when they are placed and run without marks. They are busy every tick, as in a networked game
 // (in a single-player level the pool of the units ticked every second tick holds 256).
@@ -61,6 +61,22 @@ void Unbreakable(construct* c) {
     head->state.structure = head->maxima.structure = 1 << 30;
 }
 
+// Weapons that never run out: the timed ticks fire as the first ones do (the tank's 40 shells last 3200
+// ticks, fewer than a longer run times).
+void EndlessAmmo(construct* c) {
+    const std::string name = reinterpret_cast<const char*>(CallItfc(c, ItfcMethod::GETNAME));
+    if (name == "EMATank") {
+        auto* b = static_cast<EMATankBlock*>(c->itfcData);
+        b->weapon0.ammo = b->weapon1.ammo = -1;
+    }
+    if (name == "EMAHaubitze") static_cast<EMAHaubitzeBlock*>(c->itfcData)->weapon0.ammo = -1;
+    if (name == "EMALinebacker") {
+        auto* b = static_cast<EMALinebackerBlock*>(c->itfcData);
+        b->cannon.ammo = b->weapon1.ammo = -1;
+    }
+    if (name == "EMASnowMob") static_cast<EMASnowMobBlock*>(c->itfcData)->cannon.ammo = -1;
+}
+
 void DropMarks(construct* c) {
     const std::string name = reinterpret_cast<const char*>(CallItfc(c, ItfcMethod::GETNAME));
     if (name == "EMATank") DropPool(static_cast<EMATankBlock*>(c->itfcData)->drive.markPool, 0);
@@ -112,6 +128,7 @@ bool BuildScene() {
         DropMarks(c);
         // Their shots strike each other: so that the scene stays the same while it is timed, none dies.
         Unbreakable(c);
+        EndlessAmmo(c);
         c->playerCell = Driver;
         FlushQZEvents();  // each placing queues the unit's entry into its busy pool
         ++placed;

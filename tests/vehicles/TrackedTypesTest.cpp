@@ -220,6 +220,30 @@ TEST_F(Showroom, EachTypeAnswersItsOwnMethods) {
     EXPECT_EQ(debug.text(), "");
 }
 
+// The outside view (F2) shows the unit: its eye is the rear tip turned half a turn, so the tip lies ahead
+// of the unit and the eye looks back at it. (With the tips behind the units, the eye looked away from
+// its unit, and the view showed the ground the unit had left behind.)
+TEST_F(Showroom, TheOutsideEyeLooksAtItsUnit) {
+    std::vector<const char*> types{"EMAJeep"};
+    for (const Kind& k : kKinds) types.push_back(k.name);
+    for (const char* type : types) {
+        SCOPED_TRACE(type);
+        construct* c = Unit("Showroom_EMA", type);
+        ASSERT_NE(c, nullptr);
+        TickOnce(c, ControlInput{}, ControlInput{});
+        const UnitShare* rec = GetUnitShare(c);
+        int64_t ahead = 0, distance = 0;
+        for (int i = 0; i < 3; ++i) {
+            const int64_t to = int64_t{c->pos[i]} - rec->outsidePos[i];
+            ahead += to * rec->outsideOrient[6 + i];
+            distance += to * to;
+        }
+        // The unit lies in front of the eye, well within the view's middle (cosine above 0.9).
+        EXPECT_GT(ahead, 0);
+        EXPECT_GT(double(ahead) * double(ahead), 0.81 * double(distance) * 32768.0 * 32768.0);
+    }
+}
+
 // ---- Parts.
 
 // A shot pulls the gun back along its own axis by fire-delay counter x recoil, shifted by 19 - k (18 - k
