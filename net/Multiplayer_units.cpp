@@ -54,6 +54,8 @@ bool DestroyUnits(AUDef* au) {
     const bool left = HoldsPlayerUnit(au);
     if (left && PlayerTFView) LeaveUnitView(PlayerTFView);
     if (left) PlayerUnit = nullptr;
+    // Leaving marks the unit left as highlighted on the tactical map: it goes, so the mark goes too.
+    if (left) ClearHighlighted();
     if (au->pool || au->placed) AUDef_itfc(au, ItfcMethod::DESTROY);
     return left;
 }
