@@ -56,6 +56,10 @@ bool DestroyUnits(AUDef* au) {
     if (left) PlayerUnit = nullptr;
     // Leaving marks the unit left as highlighted on the tactical map: it goes, so the mark goes too.
     if (left) ClearHighlighted();
+    // The view cameras follow the own player's unit (the movie camera too): they let go of it first.
+    if (OwnPlayer && au == OwnPlayer->actionUnit)
+        for (construct* camera : {SatCamera, StatCamera})
+            if (camera) CallItfc(camera, ItfcMethod::ATTACH, 0);
     if (au->pool || au->placed) AUDef_itfc(au, ItfcMethod::DESTROY);
     return left;
 }
