@@ -67,3 +67,28 @@ void DeleteAUDef(AUDef* au) {
     for (AUUnitList& list : au->lists) FreeList(list);
     qzFree(au);
 }
+
+void SetAUDefFirstUnit(AUDef* au, int listIndex, Unit* unit, const int32_t place[6]) {
+    if (!au || listIndex < 0 || listIndex > 2) return;
+    AUUnitList& list = au->lists[listIndex];
+    if (list.count < 1) {
+        FreeList(list);
+        list.units = static_cast<Unit**>(qzAlloc(int(sizeof(Unit*)), "unit list"));
+        list.percentages = static_cast<int32_t*>(qzAlloc(4, "unit percentage"));
+        list.places = static_cast<int32_t(*)[6]>(qzAlloc(24, "unit coord"));
+        list.data = static_cast<void**>(qzAlloc(int(sizeof(void*)), "unit data"));
+        list.dataSizes = static_cast<int32_t*>(qzAlloc(4, "unit data size"));
+        list.data[0] = nullptr;
+        list.dataSizes[0] = 0;
+        list.count = 1;
+    }
+    list.units[0] = unit;
+    list.percentages[0] = 100;
+    std::memcpy(list.places[0], place, sizeof list.places[0]);
+    // The former unit's parameter block belongs to its type.
+    if (list.data) {
+        qzFree(list.data[0]);
+        list.data[0] = nullptr;
+    }
+    if (list.dataSizes) list.dataSizes[0] = 0;
+}

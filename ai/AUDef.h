@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 struct construct;
 struct ConstructPool;
@@ -54,6 +55,28 @@ AUDef* CreateAUDef();
 void ReadAUDef(AUDef* def, int readerWord, int chunkSize, FILE* stream);
 // The same from a body in memory (fileName names the file in messages); returns the bytes it took.
 size_t ReadAUDefBody(AUDef* def, int readerWord, const uint8_t* body, size_t size, const char* fileName);
+
+// One unit entry of an action-unit chunk as it is written: the units-file name (a 32-byte field), the
+// percentage, the place record and, with withData, the data block written behind "DATA".
+struct AUChunkEntry {
+    const char* type;
+    int32_t percentage;
+    const int32_t* place;  // six words
+    bool withData;
+    const uint8_t* data;
+    uint32_t dataSize;
+};
+// The body of an action-unit chunk (types 7 and 8) as ReadAUDefBody reads it: the 32-byte name, the
+// abstract clan, the header word, then per list its count and entries. Names longer than 31 characters
+// are cut. The game's chunk files and the data writers both write it.
+std::vector<uint8_t> AUDefChunkBody(const char* name, int32_t abstractClan, int32_t headerWord,
+                                    const std::vector<AUChunkEntry> (&lists)[3]);
+// The same of an action unit of the level, its units named by their units-file entries.
+std::vector<uint8_t> AUDefChunkBody(const AUDef* def);
+// Writes the action unit to its chunk file "chunks\\<mission>_<action unit>": "CHNK", then one action-unit
+// chunk (type 7 or 8 as it was read, its 8-byte header, the body). False when the file cannot be written
+// (nothing is left of it then).
+bool WriteAUChunkFile(const AUDef* au);
 // A world file's unit data chunk: bytes become the data block of the unit of list `list` (0..2) of the
 // au-th action unit, replacing the block there; 0 (nothing stored) when there is no such unit.
 int StoreAUUnitData(int32_t au, int32_t list, int32_t unit, const uint8_t* data, int32_t bytes);
@@ -67,3 +90,7 @@ int32_t* AUDef_FindUnitSlot(AUDef* au, const construct* con, int* index);
 uintptr_t AUDef_itfc(AUDef* au, ItfcMethod method, uintptr_t arg = 0);
 // Removes it from the table, takes its units out of the world, destroys them and frees it; null ignored.
 void DeleteAUDef(AUDef* au);
+// Makes the unit (at full strength, with the place record, without a parameter block) the first entry of
+// the action unit's list of a level clan, the list made when it is empty: the unit a player takes or is
+// given. The action unit's units are not made here.
+void SetAUDefFirstUnit(AUDef* au, int listIndex, Unit* unit, const int32_t place[6]);

@@ -37,6 +37,8 @@ constexpr const char* kKindNames[] = {
 static_assert(std::size(kKindNames) == kDayEventKinds, "one name per day-event kind");
 
 constexpr double kDay = 86400.0;
+// The farthest a clan's area may reach, in tiles: 16384 tiles of 65536 units, the reach of a 32-bit place.
+constexpr float kMaxAreaTiles = 16384.0f;
 
 // The game clock of the scheduler's previous step.
 float RememberedClock = 0.0f;
@@ -87,6 +89,16 @@ float EventTime(const Block& b, const Rule* r) {
     }
 }
 
+// An area constraint is written into every unit of its clan, and stored with them in every saved game: an
+// area more than 16384 tiles out would be refused by the load of each one, so the script is refused.
+void CheckEventParams(const char* name, const char* kind, const float* params, int count) {
+    if (std::strcmp(kind, "AREACONSTRAINT") != 0) return;
+    for (int i = 0; i < count && i < 4; ++i)
+        if (!(std::fabs(params[i]) <= kMaxAreaTiles))
+            FatalErrorF("Error(CreateDayEvents): '%s' AREACONSTRAINT %g lies more than %g tiles out", name,
+                        static_cast<double>(params[i]), static_cast<double>(kMaxAreaTiles));
+}
+
 void ReadBlock(const Block& b) {
     float previous = 0.0f;
     bool first = true;
@@ -106,6 +118,7 @@ void ReadBlock(const Block& b) {
         const char* target1 = r->info[b.condition ? 2 : 1];
         const char* target2 = r->info[b.condition ? 3 : 2];
         const int params = r->count - b.timeNumbers;
+        CheckEventParams(name, kind, r->values + b.timeNumbers, params);
         CreateNamedDayEvent(kind, condition, target1, target2, r->values + b.timeNumbers, params, time,
                             DayEventList[b.list], &DayEventCount[b.list]);
         previous = time;

@@ -3,13 +3,16 @@
 // interruption, the chase of a target out of sight and the engagement of threats in reach.
 #include "ai/HL_goto.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "ai/AIStream.h"
 #include "ai/AIStubs.h"
 #include "ai/Clan.h"
+#include "ai/WayFinder.h"
 #include "ai/WayPointList.h"
 #include "ai/WayTree.h"
 
@@ -20,6 +23,8 @@ constexpr int32_t kLastDoubledDepth = 1023;  // depths 25, 50, ... 1600 are trie
 constexpr int32_t kGroupRadius = 55000;      // 16.16: an agent's place in the group is at most this far out
 constexpr int32_t kNearHop = 60000;          // a last point this near and behind the unit is backed onto
 constexpr int kWayListCapacity = 1024;
+constexpr int32_t kFreeStep = 2048;   // the rings searched round a start on blocked ground ...
+constexpr int32_t kFreeRings = 32;    // ... reach a tile out
 
 bool Returning(int mode) {
     return mode == kHLGotoReturn || mode == kHLSneakToReturn;
@@ -28,15 +33,54 @@ bool Sneaking(int mode) {
     return mode == kHLSneakTo || mode == kHLSneakToReturn;
 }
 
+// The free point nearest to p for the access type: the nearest free probe of the first ring of 2048-unit
+// steps round p that has one, moved away from blocked ground as an end point is. False when no ring up
+// to a tile out has a free point.
+bool NearestAccessiblePoint(const int32_t p[3], int accessType, int32_t out[3]) {
+    SelectAccessTest(accessType);
+    for (int32_t r = 1; r <= kFreeRings; ++r) {
+        int64_t best = -1;
+        for (int32_t i = -r; i <= r; ++i)
+            for (int32_t j = -r; j <= r; ++j) {
+                if (std::abs(i) != r && std::abs(j) != r) continue;
+                int32_t probe[3] = {int32_t(std::clamp<int64_t>(int64_t(p[0]) + int64_t(i) * kFreeStep, INT32_MIN,
+                                                                INT32_MAX)),
+                                    p[1],
+                                    int32_t(std::clamp<int64_t>(int64_t(p[2]) + int64_t(j) * kFreeStep, INT32_MIN,
+                                                                INT32_MAX))};
+                if (WayPointBlocked(probe)) continue;
+                const int64_t d = int64_t(i) * i + int64_t(j) * j;
+                if (best >= 0 && d >= best) continue;
+                best = d;
+                std::memcpy(out, probe, sizeof probe);
+            }
+        if (best >= 0) {
+            CorrectEndPoint(out);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The way begins where the unit stands: the start on blocked ground goes before the free point the search
+// started from (a full list keeps its points and begins at the free one).
+void BeginAt(wpl* list, const int32_t start[3]) {
+    if (list->count >= list->capacity) return;
+    std::memmove(list->points[1], list->points[0], sizeof list->points[0] * size_t(list->count));
+    std::memcpy(list->points[0], start, sizeof list->points[0]);
+    ++list->count;
+}
+
 }  // namespace
 
 wpl* PlanWayPointList(const int32_t start[3], const int32_t goal[3], int accessType) {
     int32_t to[3] = {goal[0], goal[1], goal[2]};
+    int32_t from[3] = {start[0], start[1], start[2]};
     int32_t depth = kFirstDepth;
-    bool corrected = false;
+    bool corrected = false, moved = false;
     for (;;) {
         int32_t result = kWayImpossible, out[3];
-        WayTreeNode* tree = TestWay(start, to, accessType, depth, &result, out);
+        WayTreeNode* tree = TestWay(from, to, accessType, depth, &result, out);
         if (tree) {
             WayLeaf leaves[kMaxWayLeaves];
             int n = 0;
@@ -51,9 +95,15 @@ wpl* PlanWayPointList(const int32_t start[3], const int32_t goal[3], int accessT
                 }
             }
             FreeWayTree(tree);
+            if (list && moved) BeginAt(list, start);
             return list;
         }
-        if (result == kWayEndInaccessible && !corrected) {
+        // A unit standing on blocked ground (pushed to the edge of water in a fight, for instance) would
+        // find no way for ever and drop out of its behaviour: the search starts once more from the free
+        // point nearest to it, as an end on blocked ground is moved once.
+        if (result == kWayStartInaccessible && !moved && NearestAccessiblePoint(start, accessType, from)) {
+            moved = true;
+        } else if (result == kWayEndInaccessible && !corrected) {
             corrected = true;
             std::memcpy(to, out, sizeof to);
         } else if (result == kWayTruncated && depth <= kLastDoubledDepth) {

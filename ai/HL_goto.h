@@ -11,8 +11,10 @@
 struct wpl;
 
 // Plans the way from start to goal for the access type with the way tree search: depth 25, doubled while
-// the search is truncated up to 1600, and the goal corrected once when it lies on blocked ground. The
-// list ("way point list", capacity 1024) begins at the start; null when no way was found.
+// the search is truncated up to 1600, the goal corrected once when it lies on blocked ground, and a start
+// on blocked ground replaced once by the nearest free point (up to a tile away), the search's way then
+// following the start. The list ("way point list", capacity 1024) begins at the start; null when no way
+// was found.
 wpl* PlanWayPointList(const int32_t start[3], const int32_t goal[3], int accessType);
 
 class HL_goto : public HL_thread {

@@ -166,7 +166,12 @@ void HL_clan::Think(int ticks, AIMessage* messages) {
 
 // ---- Chains.
 
+bool HL_clan::TakesAgent(const HL_thread* thread, const HL_agent* agent) const {
+    return agent != manual || thread->type == kHLManual;
+}
+
 void HL_clan::InsertAgent(HL_thread* thread, HL_agent* agent) {
+    if (!TakesAgent(thread, agent)) return;
     PlaceInChain(thread, agent);
     thread->NotifyAgentAdded(agent);
 }
@@ -205,11 +210,19 @@ void HL_clan::PlaceInChain(HL_thread* thread, HL_agent* agent) {
 }
 
 void HL_clan::InsertThread(HL_thread* thread, const std::vector<HL_agent*>& list) {
-    for (HL_agent* agent : list) PlaceInChain(thread, agent);
+    for (HL_agent* agent : list)
+        if (TakesAgent(thread, agent)) PlaceInChain(thread, agent);
     thread->NotifyInserted();
 }
 
 void HL_clan::StartThread(HL_thread* thread, const std::vector<HL_agent*>& list) {
+    // An order for the player's unit alone makes no thread: it would only wait to be deleted as idle.
+    bool any = list.empty();
+    for (HL_agent* agent : list) any = any || TakesAgent(thread, agent);
+    if (!any) {
+        delete thread;
+        return;
+    }
     InsertThread(thread, list);
     threads.push_back(thread);
 }
@@ -314,6 +327,7 @@ void HL_clan::Intercept(AIMessage* msg) {
     HL_agent* nearest = nullptr;
     double best = 0;
     for (HL_agent* a : standBy) {
+        if (a == manual) continue;  // the player's unit is not sent anywhere
         const double d = Distance(a->unit->pos, msg->other->pos);
         if (!nearest || d < best) nearest = a, best = d;
     }

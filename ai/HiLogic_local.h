@@ -293,7 +293,14 @@ public:
     }
     HL_agent* AgentAt(int i) const;
     int ThreadIndex(const HL_thread* thread) const;
-    // A new thread placed in the chains of the agents and appended to the thread list.
+    // Whether the thread may take the agent. The unit the player drives answers to the player alone: only
+    // its MANUAL thread takes the manual agent, so that no order of the clan, standing or passing, takes
+    // that thread's place (HOLD's relation row lists MANUAL) or steers the unit from above it (an ATTACK
+    // or a CHASE would set its target and aim point). The unit returns to the behaviour below its MANUAL
+    // thread when the player gives it back.
+    bool TakesAgent(const HL_thread* thread, const HL_agent* agent) const;
+    // A new thread placed in the chains of the agents and appended to the thread list; one whose agents
+    // are all refused (TakesAgent) is deleted at once.
     void StartThread(HL_thread* thread, const std::vector<HL_agent*>& list);
     // The agents a message is for: those of its unit array (records without an agent skipped), else the
     // first unit's agent.

@@ -20,6 +20,7 @@
 CutScene* CutSceneTable[kMaxCutScenes] = {};
 int32_t CutSceneCount = 0;
 int32_t RecordReplayActive = 0;
+int32_t RecordReplayPanelShown = 0;
 int32_t RecordReplayRunning = 0;
 construct* RecordedConstruct = nullptr;
 int32_t RecordReplaySkip = 0;

@@ -71,6 +71,10 @@ extern RecordReplayGameCalls RecordReplayGame;
 
 // Record/replay is on for the level (the level rule "recordreplay_active").
 extern int32_t RecordReplayActive;
+// 1 while the record/replay panel's display stands over the main view (drawn in this frame: not while an
+// export runs, a clean snapshot is rendered or a replay was started for a clean view); 0 outside
+// record/replay levels. The game's panel sets it; the movie camera's overlay stands aside meanwhile.
+extern int32_t RecordReplayPanelShown;
 // A run (recording or replay) is in progress; the unit being recorded (null while replaying).
 extern int32_t RecordReplayRunning;
 extern construct* RecordedConstruct;

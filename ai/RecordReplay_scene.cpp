@@ -6,7 +6,8 @@
 // A load reads and checks the whole file before it touches the level: every size against the bytes
 // left, each name terminated and naming a placed action unit, at most 32 scenes and 64 segments a track,
 // input counts within their capacity, data copies of the unit's own block size that the unit's type
-// accepts, keyframe values within their ranges. Only a file that passes replaces the scenes.
+// accepts, keyframe values within their ranges (the unit's pose and status word as a saved game bounds
+// them). Only a file that passes replaces the scenes.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -118,6 +119,8 @@ bool ReadSegment(In& in, construct* unit, int32_t blockSize, StagedSeg* out) {
     for (int32_t& v : s.orient) v = in.I32();
     s.dataLength = in.I32();
     if (s.start < 0 || s.end < s.start) return false;
+    // The keyframe's pose and status are set on the unit as they stand: bounded as a saved game's are.
+    if (PoseFarOutsideMap(s.pos) || PoseBeyondFixed(s.orient) || s.status < 0) return false;
     if (s.worldState != 0 && s.worldState != 1) return false;
     if (s.worldState &&
         (s.clock < 0.0f || !InRange(s.timedCursor, 0, DayEventCount[kTimedEvents]) || !InRange(s.dailyCursor, 0, DayEventCount[kDailyEvents]) ||

@@ -17,6 +17,7 @@
 #include "core/Keys.h"
 #include "core/Package.h"
 #include "core/Rules.h"
+#include "host/Fs.h"
 #include "hud/MessageLog.h"
 #include "hud/MousePtr.h"
 #include "hud/TFView.h"
@@ -166,11 +167,17 @@ void CheckSelection() {
 
 void Prompt(const char* text, intptr_t mode) { BeginChatInput(RecordReplayCommand, text, mode); }
 
+// A bitmap that cannot be written (the folder has gone, the disk is full) ends the export with a notice;
+// the replay runs on.
 void ExportFrame() {
     if (!RecordReplayExport || !ScrollLockOn()) return;
     char name[192];
     std::snprintf(name, sizeof name, "%s\\sd%08d.bmp", ExportFolder, ExportNumber);
-    if (!qzpk_exists(name) && BackBuffer) dxgl_ExportSurface_bmp(BackBuffer, name);
+    if (!qzpk_exists(name) && BackBuffer && !ExportSurfaceBmpIfPossible(BackBuffer, name)) {
+        RecordReplayExport = 0;
+        CutSceneMessage("ERROR: export to '%s' failed!", ExportFolder);
+        return;
+    }
     ++ExportNumber;
 }
 
@@ -233,6 +240,7 @@ void ResetRecordReplayPanel() {
     PanelSegment = nullptr;
     RecordReplayExport = 0;
     ExportNumber = 0;
+    RecordReplayPanelShown = 0;
     std::memset(InputBefore, 0, sizeof InputBefore);
     std::memset(InputNow, 0, sizeof InputNow);
 }
@@ -270,6 +278,12 @@ void RecordReplayCommand(const char* text, intptr_t mode) {
             break;
         }
         case 5:
+            // The bitmaps go into a folder that exists: an empty answer, or a name that is no folder, would
+            // have every bitmap fail; the export does not start.
+            if (!text[0] || host::GetAttributes(text) != host::Attr::Directory) {
+                CutSceneMessage("ERROR: no folder '%s' to export to!", text);
+                break;
+            }
             std::snprintf(ExportFolder, sizeof ExportFolder, "%s", text);
             RecordReplayExport = 1;
             if (const Rule* r = FindRule("recordreplay_ticksbetweenframes"); r && r->count > 0)
@@ -287,6 +301,7 @@ void DrawRecordReplayPanel() {
     ReadInputs();
     CheckSelection();
     const bool hidden = RecordReplayExport || SnapshotRendering || RecordReplayCleanView;
+    RecordReplayPanelShown = hidden ? 0 : 1;
     if (!hidden) DrawState();
     const bool shift = Held(kShiftCode);
     if (!hidden) {

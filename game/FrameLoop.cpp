@@ -18,6 +18,7 @@
 #include "hud/MessageLog.h"
 #include "hud/MousePtr.h"
 #include "hud/TFView.h"
+#include "hud/TacticalMap.h"
 #include "ai/AIStubs.h"
 #include "ai/HiLogic.h"
 #include "ai/RecordReplay.h"
@@ -327,6 +328,17 @@ int FrameTicks(TickClock* clock, double nowCentiseconds, double speed, int* resy
     return ticks;
 }
 
+namespace {
+
+// The construct that the movie camera locks: the action unit's unit under the mouse pointer, or, while the
+// pointer is hidden (the player looks through a unit), under the middle of the view.
+void PickViewConstruct() {
+    if (IsMousePtrShown()) PickedConstruct = PickActionUnitMember(GetMousePtrX(), GetMousePtrY());
+    else PickedConstruct = PickActionUnitMember(SurfaceWidth / 2, SurfaceHeight / 2);
+}
+
+}  // namespace
+
 int RunGame() {
     // The game draws its own pointer: the system's cursor stays hidden over the level.
     host::ShowSystemCursor(false);
@@ -340,6 +352,7 @@ int RunGame() {
             break;
         }
         RenderAllViews();
+        PickViewConstruct();
         DrawMousePtr();
         const int ticks = FrameTicks(&clock, TimerNow(), game_speed, &ResyncTicks);
         if (DebugOverlay && !SnapshotRendering) DebugOverlayFrame(clock);

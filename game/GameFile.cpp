@@ -78,7 +78,8 @@ void Save(bool named) {
             ShowSystemMessage("failed to open");
         }
     } else {
-        SavedNoticeTicks = 100;
+        // The restart point is written at every mission start, not by the player: it puts up no notice.
+        if (!restartPoint) SavedNoticeTicks = 100;
         InGameMenuOpen = 0;
         GameFileDone = 1;
     }

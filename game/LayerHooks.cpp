@@ -15,6 +15,7 @@
 #include "game/Startup.h"
 #include "game/WorldTick.h"
 #include "hud/MousePtr.h"
+#include "objects/Cameras.h"
 #include "render/ScapeBoard.h"
 #include "render/Sky.h"
 #include "world/Construct.h"
@@ -42,6 +43,7 @@ void RecordReplayMessage(const char* text) { CutSceneMessage("%s", text); }
 
 // world/
 void (*ForgetCutSceneUnitHook)(construct* con) = ForgetCutSceneUnit;
+void (*ForgetCameraReferencesHook)(construct* con) = ForgetCameraReferences;
 void (*RefreshBoardTilesHook)(int32_t x0, int32_t z0, int32_t x1, int32_t z1) = RefreshBoardTiles;
 void (*SetMousePtrPosHook)(int32_t x, int32_t y) = SetMousePtrPos;
 WorldChunkReaders WorldChunkOwners = {HasSky, ReadSky, ReadWorldAUDef, StoreAUUnitData};

@@ -26,6 +26,7 @@
 #include "hud/MessageLog.h"
 #include "hud/MissionStatus.h"
 #include "hud/MousePtr.h"
+#include "hud/TFSelection.h"
 #include "hud/TFView.h"
 #include "hud/TacticalMap.h"
 #include "net/Multiplayer.h"

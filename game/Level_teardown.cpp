@@ -242,6 +242,9 @@ void TeardownLevel() {
     TearingDown = 0;
     LevelTeardownFlag = 0;
     MissionName[0] = 0;
+    // The script's level settings go with the level (the next build reads its own): none of them, the
+    // debug output of "ShowDayEvents" for one, outlives it.
+    CurrentLevel = LevelSettings{};
 }
 
 int BeforeRestoreGame() {

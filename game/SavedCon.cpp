@@ -1,6 +1,5 @@
 // The saved construct record: a construct's pose, flags and bytes, its type's data block, its
 // sub-constructs, billboards and spots, and its membership of the pools "tobecaptured" and "icon".
-#include <algorithm>
 #include <cstring>
 
 #include "core/Memory.h"
@@ -167,18 +166,12 @@ void ParseSavedCon(In& in, SavedCon* rec) {
 
 void CheckSavedCon(In& in, const SavedCon& rec, construct* con) {
     if (!in.ok()) return;
-    // Everything a construct does starts from its position: one more than 16384 tiles from the origin
-    // would overflow there.
-    // The same for its sub-constructs; and an orientation is 1.15 fixed point, each entry near -1 .. 1
-    // (a turned matrix's rounding takes an entry a little past 1, so up to 2 passes), or its products with
-    // positions would overflow.
-    auto far = [](const int32_t* p) { return std::any_of(p, p + 3, [](int32_t v) { return v < -(1 << 30) || v > (1 << 30); }); };
-    auto bent = [](const int32_t* m) { return std::any_of(m, m + 9, [](int32_t v) { return v < -65536 || v > 65536; }); };
-    if (far(rec.pos)) return in.Fail("unit stands far outside the map");
-    if (bent(rec.orient)) return in.Fail("unit has an orientation beyond 1.15");
+    // The construct's pose and its sub-constructs' poses, as every stored pose is checked.
+    if (PoseFarOutsideMap(rec.pos)) return in.Fail("unit stands far outside the map");
+    if (PoseBeyondFixed(rec.orient)) return in.Fail("unit has an orientation beyond 1.15");
     for (const SavedSub& sub : rec.subs) {
-        if (far(sub.pos)) return in.Fail("sub con stands far outside the map");
-        if (bent(sub.orient)) return in.Fail("sub con has an orientation beyond 1.15");
+        if (PoseFarOutsideMap(sub.pos)) return in.Fail("sub con stands far outside the map");
+        if (PoseBeyondFixed(sub.orient)) return in.Fail("sub con has an orientation beyond 1.15");
     }
     const int32_t size = ItfcDataSize(con);
     // A type whose look follows its state (a destroyed building shows its wreck) will have the look of

@@ -381,7 +381,7 @@ GfxResult DrawPrimitive(GfxDevice* device, PrimitiveType type, uint32_t vertexFo
 // themselves).
 void FinishDrawing(GfxDevice* device);
 // Hands the drawing issued so far to the rasterizer's worker threads without waiting for it, so that they
-// draw while the caller does other work (on one thread it is drawn already).
+// draw while the caller does other work (on one thread it is drawn here, before this returns).
 void SubmitDrawing(GfxDevice* device);
 
 // Threads of the rasterizer (1: draw on the calling thread; 0, the default: one per core; n: the calling

@@ -1,7 +1,6 @@
-// The device: render and texture-stage states, viewport, clears, primitive assembly and set-up. On one
-// thread every primitive is drawn as it comes; on worker threads the primitives (and the clears and the
-// blits onto the target) are gathered into batches that the workers draw in bands of rows
-// (Gfx_batch.cpp).
+// The device: render and texture-stage states, viewport, clears, primitive assembly and set-up. The
+// primitives (and the clears and the blits onto the target) are gathered into batches drawn in bands of
+// rows, by the workers or, on one thread, by the calling thread (Gfx_batch.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -19,8 +18,9 @@ struct GfxDevice {
     GfxViewport viewport{};
     bool dirty = true;  // states changed since the last pipeline was compiled
     // Two batches: one gathering, the other free or held by the workers. The gathering batch's pipelines
-    // are the device's compiled pipelines, the last one in force (also on one thread, where no primitive
-    // waits in the batch).
+    // are the device's compiled pipelines, the last one in force. One thread gathers too, and draws the
+    // batch band by band when it is handed over: a band's rows of the target and depth stay in the cache
+    // while all its primitives are drawn.
     Batch batches[2];
     int gathering = 0;
     Batch& Gathering() { return batches[gathering]; }
@@ -39,13 +39,6 @@ constexpr double kEagerScreens = 1.0 / 3;
 constexpr double kPrimitiveCost = 24;
 
 std::vector<GfxDevice*> g_devices;
-
-// Whether primitives are drawn as they come (one thread) rather than gathered. (Gathering on one thread
-// too, so that a band's rows stay in the cache while all its primitives are drawn, measured no faster:
-// the frame's spans are long and its cost is in shading them.)
-bool Immediate() {
-    return WantedThreads() <= 1;
-}
 
 // Hands the gathered batch to the workers (or draws it here when it is cheap); with wait, returns when
 // it is drawn. Gathering goes on in the other batch, with the pipeline in force.
@@ -255,14 +248,10 @@ void ReadVertex(const Pipeline& p, const uint8_t* src, SetupVertex* out) {
     }
 }
 
-// A line or point: drawn at once on one thread, else gathered.
+// A line or point, gathered.
 void Emit(GfxDevice* d, Primitive& prim) {
     const Pipeline& p = d->Pipelines().back();
     prim.pipeline = static_cast<uint32_t>(d->Pipelines().size() - 1);
-    if (Immediate()) {
-        RasterPrimitive(p, prim, p.clipY0, p.clipY1);
-        return;
-    }
     if (!FindRows(p, &prim)) return;
     const double length = prim.kind == kPrimLine ? std::fabs(prim.v[1].x - prim.v[0].x) +
                                                        static_cast<double>(prim.rowBottom - prim.rowTop)
@@ -279,24 +268,18 @@ void EmitTriangle(GfxDevice* d, const Pipeline& p, SetupVertex a, SetupVertex b,
     uint32_t cull = d->rs[static_cast<uint32_t>(RenderState::CullMode)];
     if (p.flat) FlatColours(&b, a), FlatColours(&c, a);
     if (fill == GfxFillSolid || (fill != GfxFillPoint && fill != GfxFillWireframe)) {
+        // Set up later (by the workers, where there are any), in the bands its vertices reach; its cost is
+        // half the pixels of its bounding box.
         Primitive prim;
-        if (!Immediate()) {
-            // Set up later by the workers, in the bands its vertices reach; its cost is half the pixels of
-            // its bounding box.
-            int top = 0, bottom = 0;
-            double box = 0;
-            if (!TriangleRows(p, a, b, c, &top, &bottom, &box)) return;
-            prim.kind = kPrimRawTriangle;
-            prim.pipeline = static_cast<uint32_t>(d->Pipelines().size() - 1);
-            Batch& batch = d->Gathering();
-            batch.raw.push_back(RawTriangle{{a, b, c}, cull, static_cast<uint32_t>(batch.prims.size())});
-            // (the batch may be handed over here: the triangle went with it)
-            Gather(d, prim, top, bottom, box * 0.5);
-            return;
-        }
-        if (!SetupTriangle(p, a, b, c, cull, &prim)) return;
+        int top = 0, bottom = 0;
+        double box = 0;
+        if (!TriangleRows(p, a, b, c, &top, &bottom, &box)) return;
+        prim.kind = kPrimRawTriangle;
         prim.pipeline = static_cast<uint32_t>(d->Pipelines().size() - 1);
-        RasterPrimitive(p, prim, p.clipY0, p.clipY1);
+        Batch& batch = d->Gathering();
+        batch.raw.push_back(RawTriangle{{a, b, c}, cull, static_cast<uint32_t>(batch.prims.size())});
+        // (the batch may be handed over here: the triangle went with it)
+        Gather(d, prim, top, bottom, box * 0.5);
         return;
     }
     // Culling applies to the outline and point forms too.
@@ -326,10 +309,9 @@ void SubmitAllDevices() {
 namespace {
 
 // The one device drawing into the target, when a primitive reading `reads` (besides the target) can wait in
-// its batch: null when drawing is immediate, when no device or two draw into the target (their order is
+// its batch: null when no device or two draw into the target (their order is
 // not known here), or when a device draws into `reads` or its depth (it must be finished before it is read).
 GfxDevice* QueueingDevice(const GfxSurface* target, const GfxSurface* reads) {
-    if (Immediate()) return nullptr;
     GfxDevice* device = nullptr;
     for (GfxDevice* d : g_devices) {
         if (reads && (d->target == reads || (d->target && d->target->zbuffer == reads))) return nullptr;
@@ -489,9 +471,8 @@ GfxViewport GetViewport(const GfxDevice* d) {
 
 namespace {
 
-// Clears a rectangle (already inside the viewport). On worker threads the clear joins the batch as a
-// primitive of its own, drawn in its place among the others by the bands it covers; on one thread it is
-// done at once.
+// Clears a rectangle (already inside the viewport). The clear joins the batch as a primitive of its own,
+// drawn in its place among the others by the bands it covers.
 void ClearRect(GfxDevice* d, const GfxRect& r, uint32_t flags, uint32_t c, uint32_t z16, uint32_t z24) {
     if (r.right <= r.left || r.bottom <= r.top) return;
     // A pipeline that names the target and its z-buffer whatever the depth states are.
@@ -510,10 +491,6 @@ void ClearRect(GfxDevice* d, const GfxRect& r, uint32_t flags, uint32_t c, uint3
     prim.rowTop = r.top;
     prim.rowBottom = r.bottom;
     prim.clear = {r.left, r.right, flags, c, z16, z24};
-    if (Immediate()) {
-        RasterPrimitive(cp, prim, r.top, r.bottom);
-        return;
-    }
     d->Pipelines().push_back(cp);
     d->dirty = true;  // the next primitive compiles the states again
     prim.pipeline = static_cast<uint32_t>(d->Pipelines().size() - 1);

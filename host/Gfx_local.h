@@ -38,12 +38,12 @@ void FinishAllDevices();
 void SubmitAllDevices();
 // Gathers a blit onto a device's target among the device's primitives (checked rectangles; the
 // destination may reach past the target's edges): true when it was taken (drawn later, in its place), false
-// when the caller must finish all drawing and blit at once (one thread, no device or two draw into the
-// destination, or the source is drawn into).
+// when the caller must finish all drawing and blit at once (no device or two draw into the destination,
+// or the source is drawn into).
 bool QueueBlit(GfxSurface* dst, const GfxRect& to, const GfxSurface* src, const GfxRect& from, bool keyed);
 // Gathers the conversion of a back buffer's rows for the window among the primitives of the device drawing
-// into it, each band converting its rows once it has drawn them: false when there is no such device or
-// drawing is immediate (the caller then converts the rows itself, after finishing all drawing).
+// into it, each band converting its rows once it has drawn them: false when there is no such device (the
+// caller then converts the rows itself, after finishing all drawing).
 bool QueuePresent(const GfxSurface* back, uint32_t* out, const uint8_t* lut);
 // Forgets the surface wherever a device uses it (texture, target or z-buffer).
 void DetachSurfaceFromDevices(GfxSurface* surface);
@@ -333,7 +333,7 @@ struct RawTriangle {
 // name, the triangles still to be set up, and for each band of kBandRows rows of the target the
 // primitives that may reach it, in order. The workers set up the triangles, then take the bands one at
 // a time, each band drawing its primitives in order, so every pixel sees the same writes in the same
-// order as on one thread.
+// order whatever the number of threads (one thread draws the bands itself).
 struct Batch {
     std::vector<Pipeline> pipelines;
     std::vector<Primitive> prims;

@@ -5,6 +5,7 @@
 #include "ai/AUDef.h"
 #include "ai/Clan.h"
 #include "ai/RecordReplay.h"
+#include "ai/WayTree.h"
 #include "core/Fix3D.h"
 #include "core/Rules.h"
 #include "hud/CockpitOverlay_local.h"
@@ -85,7 +86,9 @@ void Clock() {
     if (!MultiplayerOn) {
         if (RecordReplayActive || SnapshotRendering) return;
         ClockBox();
-        DrawTextf(18, 25, "%02d:%d0", GameHour, GameMinute / 10);
+        // The game clock to the minute: the day events fire by it (in tens of minutes the clock showed
+        // 10:30 while the events of 10:35 came).
+        DrawTextf(18, 25, "%02d:%02d", GameHour, GameMinute);
         return;
     }
     if (!(RoundStatus & 0x4) || SnapshotRendering) return;
@@ -188,10 +191,13 @@ void SelectionBox() {
     for (int i = 0; i < 4; ++i) DrawSegment3D(MapBoxCorners[i], MapBoxCorners[(i + 1) % 4]);
 }
 
-// The order marker, in the one tick the view marks for it, at the view's aim point.
+// The aim marker: the player's look meets the world at the view's aim point, which the turret of the
+// player's unit stamps with the tick of each aim update; the marker shows in the frame whose last tick
+// aimed (the combined crosshair while the turret is on target), in the unit's own views at the projected
+// point, else at the world point.
 void OrderMarker(const TFView* view) {
-    if (view->markerTick != FrameCounter) return;
-    host::GfxSurface* marker = view->renderFlag ? view->crosshairComb : view->crosshair;
+    if (view->aimTick != FrameCounter) return;
+    host::GfxSurface* marker = view->aimOnTarget ? view->crosshairComb : view->crosshair;
     static const uint8_t kOpaqueWhite[4] = {255, 255, 255, 255};
     if (!view->insideView) {
         DrawSpriteAt(marker, view->aimPoint, kOpaqueWhite);
@@ -242,6 +248,8 @@ void DrawHUD(TFView* view) {
     Notices();
     if (view && PlayerCommMenu && PlayerCommMenu->open) DrawCommMenu(view, PlayerCommMenu);
     SelectionBox();
+    // The way test of the map's debug menu: its points, result, way and tree over the map's view.
+    if (WayTestOn && !PlayerUnit) WayTestReport();
     if (view) OrderMarker(view);
     Finish();
 }

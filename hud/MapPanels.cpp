@@ -10,6 +10,7 @@
 #include "core/Rules.h"
 #include "hud/Icons.h"
 #include "hud/MapPanels_local.h"
+#include "hud/TFSelection.h"
 #include "hud/MissionStatus.h"
 #include "hud/TacticalMap.h"
 #include "hud/Overlay_local.h"
@@ -168,11 +169,12 @@ void DrawUnitSymbol(construct* unit, const ThreatEntry* entry, int member, int k
     const float centre[3] = {static_cast<float>(sx), static_cast<float>(sy), kOverlayZ};
     const float perWorldUnit = scale * static_cast<float>(size) / (static_cast<float>(TilesX()) * 65536.0f);
 
-    // A slot or a colour past its icon set has no symbol: nothing is drawn for it.
+    // A member past the ten member symbols shows the neutral unit symbol; a colour past its icon set has
+    // no symbol: nothing is drawn for it.
     QZIcon* icon = nullptr;
     if (member) {
-        if (colour < 0 || colour >= static_cast<int>(std::size(view->iconsC))) return;
-        icon = view->iconsC[colour];
+        icon = TFMemberSymbol(view, colour);
+        if (!icon) return;
         if ((klass & kKlassRadar) && rec)
             DrawCircle2D(centre, static_cast<int32_t>(static_cast<float>(rec->sightRange) * perWorldUnit),
                          kRadarRing, 1, 0);

@@ -351,7 +351,9 @@ void BeginChatInput(void (*callback)(const char* text, intptr_t user), const cha
     snprintf(Chat.prompt, sizeof Chat.prompt, "%s", prompt ? prompt : "");
     Chat.callback = callback;
     Chat.user = user;
-    std::memset(Chat.down, 0, sizeof Chat.down);
+    // The keys down as the line opens (the key that opened it among them) count as typed already: each
+    // types only when it is pressed again.
+    for (int code = 0; code < kKeyCodeCount; ++code) Chat.down[code] = KeyStateByte(code) ? 1 : 0;
     Chat.text[0] = 0;
     Chat.length = 0;
     Chat.cursorX = -1;

@@ -25,6 +25,8 @@ void SetViewNotice(const char* text, int32_t ticks) {
 void UpdateMissionCountdowns(int ticks) {
     if (ticks <= 0) return;
     ViewNoticeTimer = Less(ViewNoticeTimer, ticks);
+    LoadedNoticeTicks = Less(LoadedNoticeTicks, ticks);
+    SavedNoticeTicks = Less(SavedNoticeTicks, ticks);
     if (WinCountdown > 0) {
         WinCountdown = Less(WinCountdown, ticks);
         if (WinCountdown == 0) MissionWon = 1;

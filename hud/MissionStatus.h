@@ -15,9 +15,9 @@ extern int32_t PanelWord;
 
 // Puts a text up on the notice line for the given ticks.
 void SetViewNotice(const char* text, int32_t ticks);
-// Counts the notice line, the success countdown and the failure countdown down by the ticks, none below
-// 0; a countdown that reaches 0 marks the mission won or lost. The player's view and the tactical map
-// run it once per world-tick call.
+// Counts the notice line, the "loaded" and "saved" notices, the success countdown and the failure
+// countdown down by the ticks, none below 0; a countdown that reaches 0 marks the mission won or lost.
+// The player's view and the tactical map run it once per world-tick call, whatever their keys did.
 void UpdateMissionCountdowns(int ticks);
 // The state of a level that has just been built: no notice, both panels shown, no countdown running.
 void ResetMissionStatus();

@@ -1,5 +1,6 @@
 #include "hud/MousePtr.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "core/Memory.h"
@@ -59,7 +60,9 @@ void MoveMousePtr(int32_t dx, int32_t dy, int32_t dz) {
     };
     m->x = add2(m->x, dx);
     m->y = add2(m->y, dy);
-    m->z = add2(m->z, dz);
+    // The wheel's position is read as a 16-bit axis: it stops at the axis' ends, so that turning it back
+    // moves the axis at once (past an end it would wrap to the other one).
+    m->z = std::clamp(add2(m->z, dz), int32_t(INT16_MIN), int32_t(INT16_MAX));
     if (m->x > m->clipXMax) m->x = m->clipXMax;
     if (m->x < m->clipXMin) m->x = m->clipXMin;
     if (m->y > m->clipYMax) m->y = m->clipYMax;

@@ -70,6 +70,7 @@ void ResetPlayerInputState() {
     LastPlayerUnit = nullptr;
     ActionActive = ActionIndicator = RadiationClickTimer = 0;
     CurrentNavPoint = nullptr;
+    ResetMapDebugMenu();
 }
 
 bool CommMenuEntryKeys(TFView* view, CommMenu* menu, const KeyPair& keys, int firstUnitBit, int ticks) {

@@ -77,3 +77,9 @@ extern uint32_t UnitKeyPressTick;
 // the order sent on the release of the pointer button or Enter, cancelled on the release of Space or
 // Escape. Both handlers run it first and nothing else while the mode lasts.
 void MapPointingStep(TFView* view, CommMenu* menu, int ticks);
+
+// The tactical map's debug menu for one frame: D opens and closes it; a press of the select key on a line
+// switches the debug overlay or the way test. True when that press is the menu's (no click on the map).
+bool MapDebugMenu(const KeyPair& keys, int selectBit, int32_t x, int32_t y);
+// The way test's step with the pointer mapped to the ground through the main view.
+void MapWayTest(int accessType);

@@ -26,6 +26,7 @@ constexpr int kLastSlot = 254;  // slot numbers stop here: 255 means "no slot ye
 constexpr int kButtonHeight = 18;
 constexpr int kButtonStep = 37;
 constexpr int kGroupGap = 18;
+constexpr int kButtonStripWidth = 34;  // the strip left of a button that turns the camera to its unit
 constexpr char kSlotKeys[] = "1234567890QWERT";
 
 // Task-button colours by group; the fifth group's is our own.
@@ -196,6 +197,18 @@ void LayoutTaskButtons(TFView* view) {
         }
         y += kGroupGap;
     }
+}
+
+TaskButtonPart TaskButtonAt(const TaskButton* b, int32_t x, int32_t y) {
+    if (!b) return kButtonNone;
+    // The body: from the top of the shield gauge (7 pixels below the button's top) down to below the key
+    // label and name (12 pixels high, 5 below the bottom edge). The strip: the status icon (33 pixels
+    // down from the bottom edge) and its panel.
+    if (b->left <= x && x < b->right && b->bottom - (kButtonStep - kButtonHeight + 6) <= y && y < b->top - 6)
+        return kButtonBody;
+    if (b->left - kButtonStripWidth <= x && x < b->left && b->bottom - (kButtonStep - 2) <= y && y < b->bottom + 2)
+        return kButtonStrip;
+    return kButtonNone;
 }
 
 void ToggleTFGroup(TFView* view, ConstructPool* recipients, CommMenu* menu) {

@@ -19,6 +19,13 @@ constexpr uint8_t kNoSlot = 255;
 void UpdateTFSelection(TFView* view);
 // Recreates the task buttons: one per member in group order down the right screen edge, as many as fit.
 void LayoutTaskButtons(TFView* view);
+// What of a task button lies under a screen point: kButtonNone, kButtonBody (the shield gauge drawn above
+// its bottom edge, the key label and name below it) or kButtonStrip (the 34-pixel strip left of it, where
+// its status icon and panel are drawn). Each part reaches one button step (37 pixels), so that the parts
+// of neighbouring buttons never meet: the hit area is what is drawn.
+enum TaskButtonPart : int { kButtonNone = 0, kButtonBody = 1, kButtonStrip = 2 };
+struct TaskButton;
+TaskButtonPart TaskButtonAt(const TaskButton* button, int32_t x, int32_t y);
 // Forms a group of the recipients, or dissolves the formed group they are exactly; closes the menu.
 void ToggleTFGroup(TFView* view, ConstructPool* recipients, CommMenu* menu);
 // The first group (from group 0) whose units are exactly the pool's units, or null.

@@ -19,6 +19,7 @@
 #include "platform/Bitmap.h"
 #include "platform/ScreenVertex.h"
 #include "platform/Texture.h"
+#include "render/ConstructDraw.h"
 #include "world/Construct.h"
 #include "world/ConstructPool.h"
 #include "world/Level.h"
@@ -36,6 +37,8 @@ static_assert(std::size(SpecialTextureNames) == kSpecialTextureCount);
 construct* MainViewSource = nullptr;
 
 namespace {
+
+constexpr int kTacticalCapacity = 256;  // units of the main view bracketed and pickable on the map
 
 constexpr int32_t kQuarterTurn = 102943;
 constexpr int kGroupCapacity = 150;  // every member of a task force fits in one group
@@ -61,10 +64,13 @@ Tex* MapTexture() {
     return tex;
 }
 
+// A crosshair bitmap of the bitmap root, loaded as a texture: the aim marker draws it as a textured
+// square (as an off-screen bitmap bound to a texture stage it drew as an opaque white square). Its black
+// adds nothing under the overlay's additive blending.
 host::GfxSurface* OverlayBitmap(const char* name) {
     char path[512];
     snprintf(path, sizeof path, "%s%c%s", BITMAPROOT, kPathSeparator, name);
-    return dxgl_ReloadBitmap(path);
+    return LoadBitmapTexture(path);
 }
 
 void LookUpIcons(QZIcon** set, int count, const char* const* names) {
@@ -124,7 +130,11 @@ TFView* CreateTFView() {
     MatrixFromYawPitch(&m, 0, kQuarterTurn);
     std::memcpy(view->lookMatrix, m.m, sizeof view->lookMatrix);
     std::memcpy(view->aimDir, &m.m[6], sizeof view->aimDir);
-    view->markerTick = FrameCounter - 1;
+    view->aimTick = FrameCounter - 1;
+    // The tactical map's units: every unit the main view draws while the player drives none. The
+    // renderer fills it (its visible-units pool) and brackets them; the pointer picks among them.
+    view->tacticalPool = CreateConstructPool(kTacticalCapacity, "tactical units");
+    VisibleUnitsPool = view->tacticalPool;
 
     view->crosshair = OverlayBitmap("ov_xh");
     view->crosshairComb = OverlayBitmap("ov_xh_comb");
@@ -139,6 +149,8 @@ void DeleteTFView(TFView* view) {
     if (!view) return;
     while (view->groupCount > 0) DeleteTFGroup(view, view->groups[0]);
     DeleteConstructPool(view->members);
+    if (VisibleUnitsPool == view->tacticalPool) VisibleUnitsPool = nullptr;
+    DeleteConstructPool(view->tacticalPool);
     // The level's teardown may have deleted every texture already: a record no longer in the texture
     // table is left alone by DeleteTex.
     for (int i = kSpecialTextureCount - 1; i >= 0; --i) FreeTex(SpecialTextures[i]);

@@ -61,7 +61,7 @@ struct TFView {
     uint8_t marksHidden;
     uint8_t insideView;   // 1 while the player view looks from inside the unit (SetUnitViewFlag)
     int32_t tacticalMap;  // the map frame ran in this world-tick call
-    ConstructPool* tacticalPool;
+    ConstructPool* tacticalPool;  // "tactical units": the units the main view drew, on the map (bracketed)
     int32_t aimLine;
     float nearestDistance;
     construct* current;  // the tactical map's current construct, or null
@@ -99,14 +99,12 @@ struct TFView {
     int32_t lookMatrix[9];  // 1.15, from the look yaw and pitch; its third row is the look forward axis
     int32_t aimDir[3];      // 1.15, the stored aim direction
     int32_t aimPoint[3];    // world position the look meets
-    uint8_t aimOnTarget;    // the turret's on-target flag
+    uint8_t aimOnTarget;    // the turret's on-target flag: the aim marker is the combined crosshair
     uint8_t cameraHit;      // the camera's own line met a construct
-    uint32_t aimTick;       // FrameCounter of the last aim update
+    uint32_t aimTick;       // FrameCounter of the last aim update: the aim marker shows in that tick
 
-    host::GfxSurface* crosshair;      // bitmap "ov_xh"
-    host::GfxSurface* crosshairComb;  // bitmap "ov_xh_comb"
-    uint8_t renderFlag;               // the order marker uses the combined crosshair
-    uint32_t markerTick;              // the order marker is drawn in the tick it equals FrameCounter
+    host::GfxSurface* crosshair;      // bitmap "ov_xh": the aim marker at the aim point
+    host::GfxSurface* crosshairComb;  // bitmap "ov_xh_comb": the aim marker while the turret is on target
 
     QZIcon* iconsA[8];   // "00".."07": heading arrows of members
     QZIcon* iconsB[8];   // "08".."15": heading arrows of other units
@@ -203,6 +201,8 @@ bool RecipientsShareGroupWithPlayer(TFView* view, CommMenu* menu);
 void SendSimpleCommOrder(ConstructPool* recipients, int code);
 // Posts the move (350, kind set) or sneak (351) order to the point for the recipients.
 void SendOrderToGroup(ConstructPool* recipients, const int32_t point[3], int kind);
+// Posts the attack order (358) on the target for the recipients. Nothing without recipients or target.
+void SendAttackOrder(ConstructPool* recipients, construct* target);
 
 // One world-tick call of the tactical map, while the player drives no unit.
 void TacticalMapFrame(TFView* view, PlayerCell* player, int ticks);

@@ -61,6 +61,11 @@ void SendOrderToGroup(ConstructPool* recipients, const int32_t point[3], int kin
     PostToPlayerClan(kind ? kMsgMoveTo : kMsgSneakTo, recipients, nullptr, nullptr, point);
 }
 
+void SendAttackOrder(ConstructPool* recipients, construct* target) {
+    if (!HasRecipients(recipients) || !target) return;
+    PostToPlayerClan(kMsgAttack, recipients, nullptr, target, nullptr);
+}
+
 bool RecipientsShareGroupWithPlayer(TFView* view, CommMenu* menu) {
     if (!PlayerUnit || !view) return false;
     const ConstructPool* own = nullptr;
@@ -134,8 +139,7 @@ void ExecuteTFCommand(TFView* view, CommMenu* menu, int entry) {
             SendSimpleCommOrder(recipients, 4);
             break;
         case kTFAttack:
-            if (construct* target = PlayerUnit ? GetUnitLockTarget(PlayerUnit) : nullptr)
-                PostToPlayerClan(kMsgAttack, recipients, nullptr, target, nullptr);
+            SendAttackOrder(recipients, PlayerUnit ? GetUnitLockTarget(PlayerUnit) : nullptr);
             break;
         case kTFHold:
             SendSimpleCommOrder(recipients, 6);

@@ -436,18 +436,12 @@ void UnitAndGroupKeys(TFView* view, CommMenu* menu, const KeyPair& keys) {
 void Countdowns(int ticks) {
     if (ticks <= 0) return;
     UpdateMissionCountdowns(ticks);
-    LoadedNoticeTicks = Less(LoadedNoticeTicks, ticks);
-    SavedNoticeTicks = Less(SavedNoticeTicks, ticks);
     for (int k = 0; NetEndCountdowns && k < 2; ++k) NetEndCountdowns[k] = Less(NetEndCountdowns[k], ticks);
 }
 
-}  // namespace
-
-void PlayerViewInput(TFView* view, PlayerCell* player, int ticks) {
-    if (!view || !player || !PlayerUnit || !PlayerCommMenu) {
-        Countdowns(ticks);
-        return;
-    }
+// Steps 1 to 31; a step that ends the call's handling returns.
+void PlayerViewSteps(TFView* view, PlayerCell* player, int ticks) {
+    if (!view || !player || !PlayerUnit || !PlayerCommMenu) return;
     CommMenu* menu = PlayerCommMenu;
     const KeyPair keys{player->unitBefore, player->unitNow};
 
@@ -489,7 +483,7 @@ void PlayerViewInput(TFView* view, PlayerCell* player, int ticks) {
         if (!LevelCockpitOnly) return LeaveUnitView(view);
         // Nothing else of the unit is handled; the countdowns still run, so that a lost mission ends.
         WreckView(view, player, keys, ticks);
-        return Countdowns(ticks);
+        return;
     }
 
     // 19 - 20.
@@ -519,5 +513,13 @@ void PlayerViewInput(TFView* view, PlayerCell* player, int ticks) {
     }
     if ((PlayerRestrictions & 0x20) && keys.Pressed(Bit(PK::TOGGLEMAPVIEW))) CockpitPanels ^= 2;
     if (keys.Pressed(Bit(PK::CLOSE))) CloseCommMenu(view, menu);
+}
+
+}  // namespace
+
+void PlayerViewInput(TFView* view, PlayerCell* player, int ticks) {
+    PlayerViewSteps(view, player, ticks);
+    // 32. The countdowns run in every call, whatever the steps did: a map page left open, the pointing
+    // mode or a quick-save must not hold the notices or the end of a won or lost mission.
     Countdowns(ticks);
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ai/AUDef.h"
 #include "ai/Clan.h"
 #include "ai/RecordReplay.h"
 #include "ai/WayTree.h"
@@ -42,7 +43,9 @@ constexpr int Bit(CK key) { return static_cast<int>(key); }
 constexpr int kFirstUnitBit = Bit(CK::UNIT1);
 
 constexpr int32_t kThreeQuarterTurn = 308830;
-constexpr int32_t kButtonStrip = 34;  // the strip left of a task button that turns the camera to its unit
+constexpr int32_t kButtonStripWidth = 34;
+// The enemy picked by the select key's press, attacked by the highlighted members on its release.
+construct* MapAttackTarget = nullptr;  // the strip left of a task button that turns the camera to its unit
 constexpr int32_t kBoxThreshold = 20;
 constexpr int32_t kCameraKeyStep = 300;
 constexpr int kGroundSteps = 500;
@@ -104,13 +107,14 @@ struct PointerOver {
 
 // Step of the task-force panel; true when the frame's handling ends.
 bool TaskPanel(TFView* view, CommMenu* menu, const KeyPair& keys, int32_t x, int32_t y, PointerOver* over) {
-    if (!(PanelWord & 1) || x < ScreenWidth - view->tfPanelWidth - kButtonStrip || y < view->mapPanelSize)
+    if (!(PanelWord & 1) || x < ScreenWidth - view->tfPanelWidth - kButtonStripWidth || y < view->mapPanelSize)
         return false;
     for (int i = 0; i < view->buttonCount; ++i) {
         TaskButton* b = view->buttons[i];
-        if (!b || !(b->left - kButtonStrip <= x && x < b->right && b->bottom <= y && y < b->top)) continue;
+        const TaskButtonPart part = TaskButtonAt(b, x, y);
+        if (part == kButtonNone) continue;
         construct* unit = b->unit;
-        const bool strip = x < b->left;
+        const bool strip = part == kButtonStrip;
         if (keys.Held(Bit(CK::SELECT)) || keys.HeldBefore(Bit(CK::SELECT))) over->button = true;
         if (keys.Pressed(Bit(CK::SELECT)) && unit) {
             if (strip) {
@@ -242,8 +246,9 @@ void CameraDrags(const KeyPair& keys, int32_t x, int32_t y, int ticks, const Poi
     }
 }
 
-// The pool "pickable" holds what the pointer can pick on the map: the task force's members that are in the
-// world, refreshed each frame (members come and go).
+// The pool "pickable" holds what the pointer can pick on the map, refreshed each frame (units come and
+// go): the task force's members that are in the world, and the other units the main view drew in its
+// last frame (the tactical units), so that a click on an enemy picks it rather than the ground behind it.
 ConstructPool* RefreshPickable(const TFView* view) {
     ConstructPool* pickable = FindConstructPool("pickable");
     if (!pickable) return nullptr;
@@ -252,7 +257,18 @@ ConstructPool* RefreshPickable(const TFView* view) {
         construct* con = view->members->constructs[i];
         if (con->flags & kConBusy) AppendToConstructPoolIfRoom(pickable, con);
     }
+    for (int i = 0; view->tacticalPool && i < view->tacticalPool->count; ++i) {
+        construct* con = view->tacticalPool->constructs[i];
+        if (con && (con->flags & kConBusy) && !IsInConstructPool(con, pickable))
+            AppendToConstructPoolIfRoom(pickable, con);
+    }
     return pickable;
+}
+
+// A unit of a clan hostile to the player's: the target of an attack order picked on the map.
+bool HostileUnit(const construct* con) {
+    return con && con->clan && PlayerClan && con->clan != PlayerClan &&
+           PlayerClan->hostility[ClanIndex(con->clan)] == kHostile;
 }
 
 void MapClicks(TFView* view, const KeyPair& keys, int32_t x, int32_t y, int orderKind, const PointerOver& over) {
@@ -276,12 +292,17 @@ void MapClicks(TFView* view, const KeyPair& keys, int32_t x, int32_t y, int orde
             }
         } else if (IsMember(view, picked)) {
             HighlightTFUnit(view, picked, keys.Held(Bit(CK::MODIFIER)), 0);
+        } else if (HostileUnit(picked)) {
+            // An enemy picked: on the release the highlighted members are sent to attack it, as a point
+            // on the ground sends them there.
+            MapAttackTarget = picked;
         }
     }
     if (keys.Held(Bit(CK::SELECT)) && keys.HeldBefore(Bit(CK::SELECT)) && MapBoxArmed && !RotateDrag) {
         if (std::abs(x - MapBoxStart[0]) > kBoxThreshold && !MapBoxActive) {
             MapBoxActive = 1;
             HideWayPointer();
+            MapAttackTarget = nullptr;
         }
         if (MapBoxActive) {
             const int32_t corners[4][2] = {
@@ -292,10 +313,17 @@ void MapClicks(TFView* view, const KeyPair& keys, int32_t x, int32_t y, int orde
     if (keys.Released(Bit(CK::SELECT))) {
         if (!WayPointerSet && MapBoxActive) BoxHighlightTFUnits(view, MapBoxStart[0], MapBoxStart[1], x, y);
         if (WayPointerSet && WayPointer) SendOrderToGroup(FindConstructPool("highlighted"), WayPointer->pos, orderKind);
+        // The target still drawn (a destroyed one has left the pool) and no box drawn meanwhile.
+        if (MapAttackTarget && !MapBoxActive && pickable && IsInConstructPool(MapAttackTarget, pickable))
+            SendAttackOrder(FindConstructPool("highlighted"), MapAttackTarget);
+        MapAttackTarget = nullptr;
         MapBoxActive = 0;
         MapBoxArmed = 0;
     }
-    if (!keys.Held(Bit(CK::SELECT))) WayPointerSet = 0;
+    if (!keys.Held(Bit(CK::SELECT))) {
+        WayPointerSet = 0;
+        MapAttackTarget = nullptr;
+    }
 }
 
 // The member the "OurUnit" rule names, else the first (one member) or the second. A rule naming no
@@ -320,10 +348,9 @@ construct* CockpitOnlyUnit(const TFView* view) {
     return view->members->constructs[n];
 }
 
-// The way test of the tactical map with the access type of the first selected member (0 without one),
-// while the debug overlay is on.
+// The way test of the tactical map with the access type of the first highlighted member (0 without one),
+// while the debug menu has it switched on.
 void WayTestStep(TFView* view) {
-    if (!DebugOverlay) return;
     int access = 0;
     for (int i = 0; view->members && i < view->members->count; ++i) {
         construct* con = view->members->constructs[i];
@@ -331,16 +358,12 @@ void WayTestStep(TFView* view) {
         access = static_cast<int>(CallItfc(con, ItfcMethod::GETACCESSTYPE));
         break;
     }
-    WayTestGrid(access);
+    MapWayTest(access);
 }
 
-}  // namespace
-
-void TacticalMapFrame(TFView* view, PlayerCell* player, int ticks) {
-    if (!view || !player || !PlayerCommMenu) {
-        UpdateMissionCountdowns(ticks);
-        return;
-    }
+// Steps 1 to 24; a step that ends the frame's handling returns.
+void TacticalMapSteps(TFView* view, PlayerCell* player, int ticks) {
+    if (!view || !player || !PlayerCommMenu) return;
     CommMenu* menu = PlayerCommMenu;
     const KeyPair keys{player->mapBefore, player->mapNow};
     const int32_t x = keys.now.axes[0], y = keys.now.axes[1];
@@ -370,12 +393,18 @@ void TacticalMapFrame(TFView* view, PlayerCell* player, int ticks) {
         if (!up && !down) view->archiveLatch = 1;
         return;
     }
-    if (keys.Pressed(Bit(CK::TOGGLEARCHIVE))) return OpenArchiveMap(view);
+    if (keys.Pressed(Bit(CK::TOGGLEARCHIVE))) {
+        // The archive replaces the status map: opened over it, the status map's key would later open the
+        // status map again while its surface still existed (a fatal "not released").
+        CloseStatusMap(view);
+        return OpenArchiveMap(view);
+    }
     if (view->panels[kStatusMap]) {
         if (keys.Pressed(Bit(CK::TOGGLESTATUS)) || keys.Pressed(Bit(CK::CLOSE))) CloseStatusMap(view);
         return;
     }
     if (keys.Pressed(Bit(CK::TOGGLESTATUS)) && !RecordReplayActive) return OpenStatusMap(view);
+    if (MapDebugMenu(keys, Bit(CK::SELECT), x, y)) return;
 
     // 7. The last extra window closed.
     if (keys.Pressed(Bit(CK::TOGGLEEXTERN)) && (keys.Held(Bit(CK::VIEWMODEMOD)) || !menu->open)) DetachLastExtraWindow();
@@ -415,8 +444,11 @@ void TacticalMapFrame(TFView* view, PlayerCell* player, int ticks) {
     if (keys.Held(Bit(CK::CAMERAOUT))) Steer(0, 0, -kCameraKeyStep);
 
     // 15. Clicks on the map: units picked, destinations placed, boxes drawn.
-    MapClicks(view, keys, x, y, orderKind, over);
-    WayTestStep(view);
+    // The way test takes the pointer's buttons for its points instead.
+    if (WayTestOn)
+        WayTestStep(view);
+    else
+        MapClicks(view, keys, x, y, orderKind, over);
 
     // 16 - 18. Groups formed and recalled, the camera framing the highlight.
     ConstructPool* highlighted = FindConstructPool("highlighted");
@@ -478,8 +510,16 @@ void TacticalMapFrame(TFView* view, PlayerCell* player, int ticks) {
         }
     }
 
-    // 24 - 25.
+    // 24.
     if (keys.Pressed(Bit(CK::CLOSE))) CloseCommMenu(view, menu);
+}
+
+}  // namespace
+
+void TacticalMapFrame(TFView* view, PlayerCell* player, int ticks) {
+    TacticalMapSteps(view, player, ticks);
+    // 25. The countdowns run in every frame, whatever the steps did: a page left open (the status map),
+    // the pointing mode or the comm menu's keys must not hold the notices or the end of a won mission.
     UpdateMissionCountdowns(ticks);
 }
 
@@ -544,6 +584,32 @@ construct* PickUnitAtPointer(ViewPort* vp, int32_t x, int32_t y, ConstructPool* 
             if (holds(con, &con->spheres[k])) return con;
     }
     return nullptr;
+}
+
+construct* PickActionUnitMember(int32_t x, int32_t y) {
+    if (!MainViewPort) return nullptr;
+    const FixMatrix& view = MainViewPort->view;
+    const FixVec& eye = MainViewPort->cameraPos;
+    construct* best = nullptr;
+    int64_t bestDepth = INT64_MAX;
+    for (int a = 0; a < AUDefCount; ++a) {
+        const ConstructPool* pool = AUDefTable[a]->pool;
+        for (int i = 0; pool && i < pool->count; ++i) {
+            construct* con = pool->constructs[i];
+            if (!con || con == PlayerUnit || !(con->flags & kConstructPlaced)) continue;
+            // Only what lies before the eye projects onto the view (behind it the projection turns over).
+            const int64_t depth = (int64_t(view.m[6]) * (con->pos[0] - eye.x) + int64_t(view.m[7]) * (con->pos[1] - eye.y) +
+                                   int64_t(view.m[8]) * (con->pos[2] - eye.z)) >> 15;
+            if (depth <= con->sphere.radius || depth >= bestDepth) continue;
+            int16_t s[3];
+            ProjectConstruct(con, &con->sphere, s);
+            const int64_t dx = x - s[0], dy = y - s[1];
+            if (dx * dx + dy * dy >= int64_t(s[2]) * s[2]) continue;
+            best = con;
+            bestDepth = depth;
+        }
+    }
+    return best;
 }
 
 void BoxHighlightTFUnits(TFView* view, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {

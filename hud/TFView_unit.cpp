@@ -37,6 +37,7 @@ constexpr int kMemberCockpitKind = 4;  // extra view windows showing a member's 
 constexpr int32_t kServiceTicks = 100;
 constexpr int32_t kServiceReach = 20000;
 constexpr int32_t kServiceStep = 10;
+constexpr int32_t kManualControlNotice = 200;  // ticks
 
 // The camera takes the main view's camera position and orientation, so that its flight starts where the
 // main view stands (nothing before the main view has been drawn once).
@@ -156,6 +157,8 @@ void EnterUnitView(TFView* view, construct* unit, int announce) {
         const bool follows = MainViewPort && MainViewPort->follows == unit;
         view->lookYaw = free_torso_look && !follows ? angles[2] : 0;
         view->lookPitch = kQuarterTurn - angles[1];
+        // The cockpit overlay says "MANUAL CONTROL" for two seconds: the player has taken the unit.
+        view->panelTimer = kManualControlNotice;
     }
     CallItfc(unit, ItfcMethod::MANUALCONTROL, 0);
     if (MainViewPort) ActivateViewPort(MainViewPort);

@@ -21,6 +21,8 @@ extern int32_t MapBoxArmed, MapBoxStart[2];
 extern int32_t MapBoxActive;          // a selection box is being drawn
 extern int32_t MapBoxCorners[4][3];   // the ground points under the box's corners
 extern int32_t PointConfirmLatch, PointCancelLatch;
+extern int32_t MapDebugMenuOpen;      // the map's debug menu is shown (D)
+extern int32_t WayTestOn;             // the way test is switched on in the debug menu
 
 // The player view's state.
 extern construct* LastPlayerUnit;   // the unit the player last left by hand
@@ -33,8 +35,11 @@ extern construct* CurrentNavPoint;  // the selected construct of the pool "nav",
 // sender and the two countdowns to a networked level's end (null: none).
 extern void (*ChatLineSender)(const char* text, intptr_t user);
 extern int32_t* NetEndCountdowns;  // two counters
-// Both frames' state as a level starts: no drag, no box, no latch, no nav point, no action.
+// Both frames' state as a level starts: no drag, no box, no latch, no nav point, no action, the debug
+// menu closed and the way test off.
 void ResetPlayerInputState();
+// The debug menu closed, the way test off and cleared.
+void ResetMapDebugMenu();
 
 // Turns the outside camera onto the highlighted members, looking along their mean heading.
 void FrameHighlightedUnits(TFView* view);
@@ -44,6 +49,10 @@ void HighlightTFUnit(TFView* view, construct* unit, int add, int keep);
 // The construct of the pool whose projected bounding sphere (and, with sub-spheres, one of those) holds
 // the screen point; null when none does.
 construct* PickUnitAtPointer(ViewPort* vp, int32_t x, int32_t y, ConstructPool* pool);
+// The picked construct of the view loop: of the action units' placed units (the player's own unit aside),
+// the nearest before the eye whose projected bounding sphere holds the screen point (x, y from the
+// bottom); null when none does.
+construct* PickActionUnitMember(int32_t x, int32_t y);
 // Highlights the player clan's members whose projected centre lies strictly inside the rectangle.
 void BoxHighlightTFUnits(TFView* view, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // Follows the ray through the screen point from the camera in steps of 2048 world units (at most 500):

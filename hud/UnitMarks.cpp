@@ -2,12 +2,15 @@
 // the circle markers. The gauges and the two whole-view effects are in hud/ViewEffects.cpp.
 #include "hud/UnitMarks.h"
 
+#include "core/Config.h"
 #include "core/Fix3D.h"
+#include "core/FixMath.h"
 #include "hud/Overlay_local.h"
 #include "hud/TFView.h"
 #include "objects/UnitShare.h"
 #include "render/Immediate.h"
 #include "render/View.h"
+#include "world/Construct.h"
 
 using namespace hud_local;
 using host::RenderState;
@@ -49,7 +52,20 @@ void TexturedQuad(host::GfxSurface* surface, const float corners[4][4], float z,
 }  // namespace
 
 void SetUnitViewFlag(TFView* view, int inside) {
-    if (view) view->insideView = inside ? 1 : 0;
+    if (!view) return;
+    const uint8_t flag = inside ? 1 : 0;
+    // With the free torso look the look yaw is kept relative to the unit's heading while the main view
+    // sits in the unit, and in the world's frame while a camera shows it: each change of the view's
+    // source converts it, so that the turret keeps pointing where it pointed.
+    if (PlayerUnit && free_torso_look && flag != view->insideView) {
+        int32_t angles[3];
+        AnglesFromMatrix(angles, reinterpret_cast<const FixMatrix*>(PlayerUnit->orient));
+        int64_t yaw = int64_t(view->lookYaw) + (flag ? -int64_t(angles[2]) : int64_t(angles[2]));
+        yaw %= kFixFullTurn;
+        if (yaw < 0) yaw += kFixFullTurn;
+        view->lookYaw = static_cast<int32_t>(yaw);
+    }
+    view->insideView = flag;
 }
 
 void BrightnessColour(int32_t brightness, uint8_t rgb[3]) {

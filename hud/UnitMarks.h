@@ -18,7 +18,9 @@ struct UnitShare;
 struct ViewPort;
 struct construct;
 
-// Stores whether the player view looks from inside the unit.
+// Stores whether the player view sits in the unit (1 for its inside and outside views, 0 when a camera
+// takes the main view). With the free torso look on and a player unit, a change converts the view's look
+// yaw between the unit's frame (in the unit) and the world's (a camera) by the unit's heading.
 void SetUnitViewFlag(TFView* view, int inside);
 
 // The unit's crosshair centred on a screen point / at a world point (nothing without a crosshair).

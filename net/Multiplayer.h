@@ -35,7 +35,6 @@ void FundRaiseAll();
 void SendGameStatus(uint32_t status);
 void UpdatePlayersAlive();
 void CheckRoundEnd();
-void SetMovieCamera();
 void DrawFragsDeaths();
 void DrawWelcomeScreen();
 void DrawChooseSideMenu();
@@ -59,6 +58,12 @@ void CloseSession();
 void ChangeUnit();
 void ChangeClan();
 void ChangeAbstractClan(int32_t clan);
+// Puts the local player into the movie camera (OwnPlayer's cell, when it has an action unit): the action
+// unit's units are destroyed, the cell's unit type becomes "MovieCamera", which becomes the first unit of
+// the action unit's list of the player's side at the cell's start position, made and placed; the level's
+// satellite and static cameras attach to it, the clans' lists and the task force are rebuilt, it takes
+// the cell's input, and the cell is flagged as watching through the camera (0x80).
+void SetMovieCamera();
 // Charges the price of the vehicle type to the cell's funds: 1 when charged, 0 when the funds are too low
 // or the cell's side does not sell that type (logged).
 int32_t CheckFunds(PlayerCell* cell, const char* unitType);

@@ -66,8 +66,7 @@ bool DestroyUnits(AUDef* au) {
 
 // Makes the action unit's units from its list for the clan: the type first, at the start position.
 void MakeUnits(AUDef* au, AUUnitList* list, Unit* type, const int32_t start[6]) {
-    list->units[0] = type;
-    memcpy(list->places[0], start, sizeof list->places[0]);
+    SetAUDefFirstUnit(au, static_cast<int>(list - au->lists), type, start);
     if (!au->pool) AUDef_itfc(au, ItfcMethod::CREATE);
     if (!au->placed) AUDef_itfc(au, ItfcMethod::PLACE);
 }
@@ -207,9 +206,14 @@ void SetMovieCamera() {
     if (!au) return;
     MPLog("SETMOVIECAM");
     snprintf(OwnPlayer->unitType, sizeof OwnPlayer->unitType, "MovieCamera");
-    Unit* type = nullptr;
-    AUUnitList* list = ListForChange("SetMovieCamera", OwnPlayer, au, 2, &type);
-    if (!list) return;
+    // The camera needs only the player's side mapped: it becomes the first unit of that side's list,
+    // which is made when the action unit has none.
+    Unit* type = NamedUnit(OwnPlayer->unitType);
+    AUUnitList* list = ClanListOf(au, MappedClanOf(2));
+    if (!type || !list) {
+        MPLog("SetMovieCamera: %s", type ? "This AU's abstract clan is not mapped" : "No Unit with name MovieCamera");
+        return;
+    }
     DestroyUnits(au);
     au->abstractClan = 2;
     MakeUnits(au, list, type, OwnPlayer->startPosition);

@@ -227,8 +227,9 @@ void BreakApart(construct* con, construct* wreck, OwnedConstructs* owned) {
     if (wreck) SwapConstructVisuals(con, wreck);
     ResetSpots(con);
     UpdateSpotEffects(con);
-    const float spin[3] = {static_cast<float>(Random() >> 21), static_cast<float>(Random() >> 21),
-                           static_cast<float>(Random() >> 21)};
+    // Three spins of 0..2047: the top eleven bits of the random word, taken unsigned.
+    auto spinOf = [] { return static_cast<float>(static_cast<uint32_t>(Random()) >> 21); };
+    const float spin[3] = {spinOf(), spinOf(), spinOf()};
     static const float kShardVelocity[3] = {4.0f, 32.0f, 4.0f};
     LaunchParts(con, owned->count, owned->list, kShardVelocity, spin);
     if (const Rule* frags = FindUnitRule(con->unit, "frags")) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "ai/UnitAI.h"
 #include "core/Fix3D.h"
@@ -186,16 +187,19 @@ void FollowToggle(construct* con, SatCameraData* d, construct* unit) {
     FaceAlong(d, unit);
     bool jumped = false;
     FrameTargets(con, d, 0, &jumped);
+    // The distance of the first leg as the framing laid it out: once the camera has jumped to key 1, keys 0
+    // and 1 are the same point, and a leg of no length would hold the camera still for half the flight.
+    const FixVec a = Vec(d->keyPos[0]), b = Vec(d->keyPos[1]);
+    const bool farLeg = jumped || Distance3F(&a, &b) > kJumpDistance;
     if (jumped) SetKey(d, 0, con->orient, con->pos), SetKey(d, 1, con->orient, con->pos);
     d->keyCount = 3;
     d->pathParam = 0.0f;
     SetKey(d, 2, unit->orient, unit->pos);
     d->pathStep = 0.01f;
-    const FixVec a = Vec(d->keyPos[0]), b = Vec(d->keyPos[1]);
     if (following) {
         SetKey(d, 1, d->keyOrient[2], d->keyPos[2]);
         d->keyCount = 2;
-    } else if (Distance3F(&a, &b) > kJumpDistance) {
+    } else if (farLeg) {
         SetKey(d, 0, d->keyOrient[1], d->keyPos[1]);
         SetKey(d, 1, d->keyOrient[2], d->keyPos[2]);
         d->keyCount = 2;
@@ -368,9 +372,21 @@ void SatPlace(construct* con) {
     MakeBuzy(con, 0);
 }
 
+// The cameras that exist (made and not yet freed): they hold other constructs by pointer and forget those
+// that are freed.
+std::vector<construct*> LiveCameras;
+
+// Drops a freed construct from a satellite camera's group (without touching its focus: it is gone).
+void ForgetSatTarget(SatCameraData* d, const construct* gone) {
+    for (int i = 0; i < d->targetCount;)
+        if (d->targets[i] == gone) d->targets[i] = d->targets[--d->targetCount];
+        else ++i;
+}
+
 // The construct of a camera without geometry: the camera box and eight ground-test corners.
 construct* CreateCamera(ItfcProc itfc, uint32_t flags, int blockSize, const char* purpose) {
     construct* made = CreateConstruct(0, flags);
+    LiveCameras.push_back(made);
     made->itfc = itfc;
     void* d = qzAlloc(blockSize, purpose);
     std::memset(d, 0, size_t(blockSize));
@@ -702,6 +718,27 @@ void RegisterCameraTypes() {
             if (std::strcmp(ItfcSlotNames[i], t.name) == 0) ItfcRegistry[i] = t.itfc;
     // Record/replay keeps a movie camera's saved form in its segments: a scene file's copy is checked.
     SetSavedBlockCheck(MovieCamera_itfc, MovieCamera_checkSaved);
+}
+
+void RegisterCameraConstruct(construct* con) {
+    if (con) LiveCameras.push_back(con);
+}
+
+void ForgetCameraReferences(construct* gone) {
+    if (!gone || LiveCameras.empty()) return;
+    std::erase(LiveCameras, gone);
+    for (construct* cam : LiveCameras) {
+        if (!cam->itfcData) continue;
+        if (cam->itfc == SatCamera_itfc) {
+            ForgetSatTarget(Sat(cam), gone);
+        } else if (cam->itfc == StatCamera_itfc || cam->itfc == WatchCamera_itfc) {
+            GroundCameraData* d = Ground(cam);
+            if (d->target == gone) d->target = nullptr;
+            if (d->watch == gone) d->watch = nullptr;
+        } else if (cam->itfc == MovieCamera_itfc) {
+            ForgetMovieCameraLock(cam, gone);
+        }
+    }
 }
 
 // Only a satellite camera's block is read or written.

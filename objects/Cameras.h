@@ -15,6 +15,12 @@ uintptr_t WatchCamera_itfc(construct* con, ItfcMethod method, uintptr_t arg);
 // Fills the registry's slots of the camera types, the movie camera and the way pointer.
 void RegisterCameraTypes();
 
+// The cameras hold their targets, watched objects and locked units by pointer: each camera is registered
+// when it is made, and every construct that is freed is forgotten by all of them (a load destroys and
+// makes action units' units again). A freed camera leaves the register.
+void RegisterCameraConstruct(construct* con);
+void ForgetCameraReferences(construct* gone);
+
 // The ground under a camera's box: low = the highest ground or water (x 8) under its four lower corners,
 // high = the lowest upper surface over its four upper corners (0x7FFFFFFF without a top tile field).
 void BoxGroundLimits(const construct* con, matrix* terrain, int32_t* low, int32_t* high);

@@ -102,8 +102,9 @@ void SetupWave(construct* con) {
     b->counter = 0;
     char error[600];
     static_assert(kWaveRampSize == kAnimTableSize);
-    if (ReadAnimTable(b->startRamp, "wave", "startmot", error, sizeof error) &&
-        ReadAnimTable(b->endRamp, "wave", "endmot", error, sizeof error))
+    // A longer ramp file gives its first 256 bytes.
+    if (ReadAnimTable(b->startRamp, "wave", "startmot", error, sizeof error, true) &&
+        ReadAnimTable(b->endRamp, "wave", "endmot", error, sizeof error, true))
         return;
     // A short ramp would leave the wave running on half-set values.
     FreeConstruct(con);

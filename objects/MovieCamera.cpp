@@ -178,6 +178,7 @@ construct* Create(Unit* entry, const char* directory) {
     con->unit = entry;
     con->itfc = MovieCamera_itfc;
     auto* d = static_cast<MovieCameraData*>(AllocItfcData(con, sizeof(MovieCameraData)));
+    RegisterCameraConstruct(con);
     const float scale = Value(NamedUnitRule(entry, "scale"), 0);
     Geom* g = LoadGeom(scale, directory ? directory : "", "camera", nullptr);
     AllocBSpheres(con);
@@ -267,16 +268,17 @@ void DropWave(construct* con) {
     std::snprintf(path, sizeof path, "%s%c%s", OBJROOT, kPathSeparator, "wavetest");
     auto* made = reinterpret_cast<construct*>(wave(nullptr, ItfcMethod::CREATE, reinterpret_cast<uintptr_t>(path)));
     if (!made) return;
-    // The level keeps a bounded number of test waves: the oldest goes for a new one.
+    // The level keeps a bounded number of test waves: the oldest goes for a new one. The camera drops
+    // them in its tick, while the busy pools are walked: a wave joins and leaves them through the deferred
+    // construct events.
     if (WaveCount >= kMaxWaves) {
         construct* oldest = Waves[0];
         std::memmove(Waves, Waves + 1, sizeof(Waves[0]) * (kMaxWaves - 1));
         --WaveCount;
-        CallItfc(oldest, ItfcMethod::UNPLACE, 0);
-        CallItfc(oldest, ItfcMethod::DESTROY, 0);
+        CreateQZEvent(QZEventKind::Free, oldest);
     }
     Waves[WaveCount++] = made;
-    MakeBuzy(made, 0);
+    CreateQZEvent(QZEventKind::Buzy0, made);
     ActivateConstruct(made);
     std::memcpy(made->pos, con->pos, sizeof made->pos);
     std::memcpy(made->orient, con->orient, sizeof made->orient);
@@ -331,9 +333,11 @@ void EditLocked(MovieCameraData* d, const ControlInput& before, const ControlInp
         UpdateAllScapeBoards();
     }
     if (EditKeyPressed(d, 4)) {
-        WriteAUChunkFile(d->lockedAU);
+        // A chunk file that cannot be written (no room, a read-only tree) is said so instead of "saved".
+        const bool saved = WriteAUChunkFile(d->lockedAU);
         char text[160];
-        std::snprintf(text, sizeof text, "saved au %s_%s", MissionName, d->lockedAU->name);
+        std::snprintf(text, sizeof text, saved ? "saved au %s_%s" : "ERROR: au %s_%s not saved", MissionName,
+                      d->lockedAU->name);
         ShowMessage(text, "");
     }
 }
@@ -476,7 +480,7 @@ void Tick(construct* con, const TickInput* in) {
     d->unit.outsidePos[0] = con->pos[0] + off.x, d->unit.outsidePos[1] = con->pos[1] + off.y, d->unit.outsidePos[2] = con->pos[2] + off.z;
     for (int i = 0; i < 9; ++i) d->unit.outsideOrient[i] = (i / 3 == 1) ? con->orient[i] : -con->orient[i];
     // 16, 17.
-    con->typeWords[0] = 127;
+    con->effectPhase = 127;
     d->lastRecorded = RecordReplayRunning ? RecordedConstruct : nullptr;
     if (con == PlayerUnit && TickIndex >= 0 && TickIndex == TickCount - 1)
         MovieCamera_itfc(con, ItfcMethod::DRAWOVERLAY, 0);
@@ -485,7 +489,7 @@ void Tick(construct* con, const TickInput* in) {
 // ---- The overlay ------------------------------------------------------------------------------------
 
 void DrawOverlay(construct* con) {
-    if (RecordReplayActive) return;  // the record/replay panel stands over the view
+    if (RecordReplayPanelShown) return;  // the record/replay panel stands over the view
     if (PlayerTFView && (PlayerTFView->panels[0] || PlayerTFView->panels[1] || PlayerTFView->panels[2])) return;
     const MovieCameraData* d = Data(con);
     static const uint8_t kColour[4] = {0, 255, 128, 255};
@@ -543,6 +547,14 @@ void FreeMovieCameraWaves() {
 }
 
 int MovieCameraWaveCount() { return WaveCount; }
+
+void ForgetMovieCameraLock(construct* camera, const construct* gone) {
+    MovieCameraData* d = camera && camera->itfc == MovieCamera_itfc ? Data(camera) : nullptr;
+    if (!d || !gone || d->lockedCon != gone) return;
+    d->lockedCon = nullptr;
+    d->lockedAU = nullptr;
+    d->lockedSlot = nullptr;
+}
 
 uintptr_t MovieCamera_itfc(construct* con, ItfcMethod method, uintptr_t arg) {
     switch (method) {

@@ -37,3 +37,5 @@ const char* MovieCamera_checkSaved(const uint8_t* block, size_t size);
 void FreeMovieCameraWaves();
 // The test waves standing in the level.
 int MovieCameraWaveCount();
+// A camera whose locked unit is freed lets go of its lock.
+void ForgetMovieCameraLock(construct* camera, const construct* gone);

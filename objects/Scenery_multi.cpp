@@ -205,9 +205,11 @@ int32_t TipClearance(construct* con) {
     return p[1] - ground;
 }
 
+// The motion ends; the part stays busy while its palette or billboards animate or its spots run (a
+// burning pole), or its animation would freeze where it stood.
 void Stop(construct* con, MultiSceneryBlock* b) {
     b->moving = 0;
-    QueueUnbusy(con);
+    if (!SceneryAnimated(con, &b->lit)) QueueUnbusy(con);
 }
 
 void Swing(construct* con, MultiSceneryBlock* b) {

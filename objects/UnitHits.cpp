@@ -36,11 +36,12 @@ construct* TakeEffect(SharedPoolId id, construct* owner) {
     return fx;
 }
 
-// The unit that fired what lies in the victim's hit slot, or null.
+// The unit that fired what lies in the victim's hit slot, as it was when it hit, or null. (Read from the
+// projectile when the slot is handled, a bullet of the shared pool that a unit of a slower busy pool read
+// a few ticks late had been fired again by another unit: the kill went to that unit, "Unit 2" for all.)
 construct* AttackerInSlot(const construct* victim, int slot) {
-    if (slot < 0 || slot > 3) return nullptr;
-    const construct* hitter = victim->hits[slot];
-    return hitter ? hitter->owner : nullptr;
+    if (slot < 0 || slot > 3 || !victim->hits[slot]) return nullptr;
+    return victim->hitOwners[slot];
 }
 
 const int32_t* HitPoint(const construct* victim, int slot) {
@@ -98,7 +99,11 @@ int32_t ApplyHitToUnit(construct* victim, int slot, StateRecord* state, const Da
     }
     // 4. The hit flag, and the player's camera shakes.
     if (shieldDamage != 0 || damage->structure != 0) {
-        if (UnitShare* rec = GetUnitShare(victim)) rec->hitFlag = 1;
+        if (UnitShare* rec = GetUnitShare(victim)) {
+            rec->hitFlag = 1;
+            // The status icon of the unit's task button flashes red (one run of its flash frames).
+            if (rec->buttonWord == 0) rec->buttonWord = 1;
+        }
         if (IsPlayerUnit(victim))
             CameraShakeByDistance(victim->pos, 1, 100, shieldDamage * (structure != 0 ? 0.2f : 0.1f), 150000);
     }

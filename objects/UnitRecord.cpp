@@ -379,11 +379,14 @@ void DropHitsOf(construct* c, const construct* gone) {
         if (c->hits[s] == gone) continue;
         if (kept != s) {
             c->hits[kept] = c->hits[s];
+            c->hitOwners[kept] = c->hitOwners[s];
             std::memcpy(c->hitPoints[kept], c->hitPoints[s], sizeof c->hitPoints[kept]);
         }
+        // A slot whose hitter's firer has gone keeps the hit but names no firer.
+        if (c->hitOwners[kept] == gone) c->hitOwners[kept] = nullptr;
         ++kept;
     }
-    for (; kept < 4; ++kept) c->hits[kept] = nullptr;
+    for (; kept < 4; ++kept) c->hits[kept] = c->hitOwners[kept] = nullptr;
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ struct UnitShare {
     int32_t killCount;
     float scale;
     void* buttonPicture;   // the task button's picture (a surface the task-force view owns), or null
-    int32_t buttonWord;    // cleared with the picture
+    int32_t buttonWord;    // the status icon's flash frame: a hit starts it at 1; cleared with the picture
     int32_t serviceTimer;  // ticks to the next servicing at a reload point
     // Read by the cockpit overlay.
     uint8_t symbolShadow;   // the cockpit's unit symbol is drawn with a dark lower edge

@@ -124,12 +124,16 @@ HRESULT dxgl_Blt(int32_t x, int32_t y, host::GfxSurface* surface, const BltRect*
     return BltOnto(x, y, surface, rect, false);
 }
 
-void dxgl_ExportSurface_bmp(host::GfxSurface* surface, const char* path) {
+namespace {
+
+enum class ExportResult { Written, NoSurface, CannotOpen, CannotWrite };
+
+ExportResult ExportSurface(host::GfxSurface* surface, const char* path) {
     host::GfxLock lock;
     HRESULT hr = surface ? host::LockSurface(surface, nullptr, &lock) : kEFail;
     if (hr != host::GfxOk) {
         ReportDDError(hr);
-        return;
+        return ExportResult::NoSurface;
     }
     host::PixelFormatDesc d = host::DescribeFormat(lock.format);
     SurfacePixels px{static_cast<const uint8_t*>(lock.bits), lock.pitch, lock.width, lock.height, d.bitsPerPixel,
@@ -139,9 +143,24 @@ void dxgl_ExportSurface_bmp(host::GfxSurface* surface, const char* path) {
     host::UnlockSurface(surface);
     if (!ok) dxgl_Fatal("Error(dxgl_ExportSurface_bmp): wrong bit depth '%d'", d.bitsPerPixel);
     FILE* f = host::OpenFile(path, "wb");
-    if (!f) dxgl_Fatal("Error(dxgl_ExportSurface_bmp): file wouldn't open");
+    if (!f) return ExportResult::CannotOpen;
     // A file that could not be written whole is not left behind as if it had been.
     bool written = fwrite(file.data(), 1, file.size(), f) == file.size();
     if (!written) host::DiscardFile(f);
-    if (!written || host::CloseFile(f) != 0) dxgl_Fatal("Error(dxgl_ExportSurface_bmp): file wouldn't write");
+    if (!written || host::CloseFile(f) != 0) return ExportResult::CannotWrite;
+    return ExportResult::Written;
+}
+
+}  // namespace
+
+void dxgl_ExportSurface_bmp(host::GfxSurface* surface, const char* path) {
+    switch (ExportSurface(surface, path)) {
+        case ExportResult::CannotOpen: dxgl_Fatal("Error(dxgl_ExportSurface_bmp): file wouldn't open"); break;
+        case ExportResult::CannotWrite: dxgl_Fatal("Error(dxgl_ExportSurface_bmp): file wouldn't write"); break;
+        default: break;
+    }
+}
+
+bool ExportSurfaceBmpIfPossible(host::GfxSurface* surface, const char* path) {
+    return ExportSurface(surface, path) == ExportResult::Written;
 }

@@ -42,3 +42,5 @@ HRESULT CopyBitmapToSurface(host::GfxSurface* surface, const TexImage* bitmap, i
 
 // Writes a 16- or 32-bit surface as a 24-bit bitmap file; fatal when it cannot.
 void dxgl_ExportSurface_bmp(host::GfxSurface* surface, const char* path);
+// The same, but a file that cannot be opened or written whole gives false (nothing is left of it).
+bool ExportSurfaceBmpIfPossible(host::GfxSurface* surface, const char* path);

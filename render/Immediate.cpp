@@ -2,6 +2,8 @@
 // states it needs, draws once and puts the states back.
 #include "render/Immediate.h"
 
+#include <cstring>
+
 #include "core/FixMath.h"
 #include "platform/Texture.h"
 #include "render/ObjectPoly.h"
@@ -211,13 +213,34 @@ void DrawSprite(host::GfxSurface* texture, int32_t mode, const float centre[4], 
     }
 }
 
+namespace {
+
+// The blending of the billboard face being clipped: the clipper hands its part back to the same blended
+// drawing. (Handed to the textured flat-lit routine, a muzzle flash near the cockpit's eye lost its
+// blending and its texture's transparency and showed as an opaque dark square.)
+struct ClippedBlend {
+    int32_t mode;
+    uint8_t colour0[4], colour2[4];
+    int32_t intensity;
+} g_clippedBlend;
+
+void EmitClippedBlended(GeomFace* f) {
+    const ClippedBlend b = g_clippedBlend;
+    DrawFaceBlended(f, b.mode, b.colour0, b.colour2, b.intensity);
+}
+
+}  // namespace
+
 void DrawFaceBlended(GeomFace* f, int32_t mode, const uint8_t colour0[4], const uint8_t colour2[4],
                      int32_t intensity) {
     const int state = PolygonState(f);
     if (state < 0) return;
     if (state > 0) {
-        // The clipped part is drawn by the textured flat-lit routine, lit by the face's own colour.
-        ClipAndEmitPolygon(DrawPolyTexFlatLit, f);
+        g_clippedBlend.mode = mode;
+        std::memcpy(g_clippedBlend.colour0, colour0, sizeof g_clippedBlend.colour0);
+        std::memcpy(g_clippedBlend.colour2, colour2, sizeof g_clippedBlend.colour2);
+        g_clippedBlend.intensity = intensity;
+        ClipAndEmitPolygon(EmitClippedBlended, f);
         return;
     }
     const uint32_t zWas = ZWriteOff();

@@ -23,7 +23,8 @@ void DrawSkyPolygon(GeomFace* polygon);
 void DrawSprite(host::GfxSurface* texture, int32_t mode, const float centre[4], int32_t fogDepth, float half,
                 const uint8_t rgba[4], int32_t intensity);
 // A textured polygon: mode 0 additive in colour0 times the intensity, mode 2 blended by colour2's alpha
-// times the intensity, other modes white. Polygons crossing the near plane are drawn clipped.
+// times the intensity, other modes white. Polygons crossing the near plane are drawn clipped,
+// blended alike.
 void DrawFaceBlended(GeomFace* polygon, int32_t mode, const uint8_t colour0[4], const uint8_t colour2[4],
                      int32_t intensity);
 // A blended disc (centre colour fading to the rim colour), a sector of it toward a direction (width a

@@ -11,7 +11,10 @@
 #include "objects/UnitShare.h"
 #include "render/Render_local.h"
 #include "render/ScreenText.h"
+#include "hud/TFView.h"
 #include "world/Construct.h"
+#include "world/ConstructPool.h"
+#include "world/Level.h"
 #include "world/TickCounter.h"
 
 using namespace render_local;
@@ -131,8 +134,10 @@ void DrawUnitBrackets(construct* unit, int16_t x, int16_t y, int32_t h) {
         const int32_t L = x - h, Bi = y - h, Ri = x + h, Ti = y + h;
         SetTextColor(BracketColour);
         const int group = unit->bytes2[0];
-        // Group numbers past the fifteen keys (up to 30) give an empty label.
-        if (group <= 30) DrawTextf(L, Ti - 2, "%c", group < 15 ? kGroupKeys[group] : '\0');
+        // Group numbers past the fifteen keys (up to 30) give an empty label. Only a member of the task
+        // force has its number: another unit of the side (a building of the base) shows no key.
+        const bool member = PlayerTFView && PlayerTFView->members && IsInConstructPool(unit, PlayerTFView->members);
+        if (member && group <= 30) DrawTextf(L, Ti - 2, "%c", group < 15 ? kGroupKeys[group] : '\0');
         if (const auto* rec = reinterpret_cast<const UnitShare*>(CallItfc(unit, ItfcMethod::GETUNIT))) {
             if (rec->threatCount) {
                 SetTextColor(ThreatCountColour);

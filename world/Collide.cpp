@@ -230,10 +230,12 @@ int CollideUnitPair(construct* a, construct* b) {
     const int slotA = HitSlot(a), slotB = HitSlot(b);
     if (!(b->flags & kConNoHitSlot)) {
         a->hits[slotA] = b;
+        a->hitOwners[slotA] = b->owner;
         std::memcpy(a->hitPoints[slotA], point, sizeof point);
     }
     if (!(a->flags & kConNoHitSlot)) {
         b->hits[slotB] = a;
+        b->hitOwners[slotB] = a->owner;
         std::memcpy(b->hitPoints[slotB], point, sizeof point);
     }
     return 1;
@@ -266,6 +268,11 @@ int SphereHitsConstruct(const SphereRecord* sphere, construct* con) {
     if (ConstructPool* pool = ResultPool())
         if (!IsInConstructPool(con, pool)) AppendToConstructPoolIfRoom(pool, con);
     return 1;
+}
+
+void ForgetCollisionResult(const construct* con) {
+    ConstructPool* pool = ResultPool();
+    if (pool && IsInConstructPool(con, pool)) RemoveFromConstructPool(pool, const_cast<construct*>(con));
 }
 
 void FindObjectsNearPoint(const SphereRecord* sphere, int cls) {

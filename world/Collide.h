@@ -37,5 +37,8 @@ int CollideUnitPair(construct* a, construct* b);
 void FindObjectsNearPoint(const SphereRecord* sphere, int cls);
 // Adds the construct to "tmpcollision" when it touches the sphere; returns 1 on contact.
 int SphereHitsConstruct(const SphereRecord* sphere, construct* con);
+// Takes a construct that is being freed out of "tmpcollision": the pool keeps its last query's results
+// until the next query, and whatever walks the pools then would read the freed construct.
+void ForgetCollisionResult(const construct* con);
 // The list of constructs seen this tick on the quarter tile that holds (x, z), or null.
 CollideNode* QuarterCollisionList(matrix* m, int32_t x, int32_t z);

@@ -1,12 +1,14 @@
 // Creating, freeing and copying constructs, their geometry slots, level of detail and sub-constructs.
 #include "world/Construct.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/Fix3D.h"
 #include "core/Memory.h"
 #include "platform/Sound.h"
 #include "render/Stamps.h"
+#include "world/Collide.h"
 #include "world/QZEvent.h"
 #include "world/TickCounter.h"
 
@@ -71,8 +73,11 @@ void FreeConstruct(construct* con) {
     DeactivateConstruct(con);
     // A queued event that still names this construct would run on freed memory: it is dropped.
     ForgetQZEventsOf(con);
+    ForgetCollisionResult(con);
     // A cut scene's segments hold their unit by reference: they forget a unit that is gone.
     if (con->cutTrack && ForgetCutSceneUnitHook) ForgetCutSceneUnitHook(con);
+    // The cameras hold their targets by pointer.
+    if (ForgetCameraReferencesHook) ForgetCameraReferencesHook(con);
     qzFree(con->itfcData);
     qzFree(con->spheres);
     qzFree(con->spots);
@@ -184,4 +189,12 @@ void PlayUnitSoundAt(const construct* c, SoundDesc* holder) {
     static const int32_t kStill[3] = {0, 0, 0};
     if (!c || !PlaySampleFor(holder, kSoundPositional, 0, 0)) return;
     dxgl_SetSoundPosition(holder, c->pos, kStill, 0, 0);
+}
+
+bool PoseFarOutsideMap(const int32_t pos[3]) {
+    return std::any_of(pos, pos + 3, [](int32_t v) { return v < -(1 << 30) || v > (1 << 30); });
+}
+
+bool PoseBeyondFixed(const int32_t orient[9]) {
+    return std::any_of(orient, orient + 9, [](int32_t v) { return v < -65536 || v > 65536; });
 }

@@ -86,6 +86,8 @@ struct construct {
     Geom* shadow;             // owned, or null
     construct* hits[4];       // collision partners
     int32_t hitPoints[4][3];  // contact point of each hit slot, world units
+    construct* hitOwners[4];  // the owner of each slot's partner when it hit (a projectile of a shared pool
+                              // may be fired again by another unit before the slot is read)
     construct* owner;         // the construct that launched a projectile or effect
     // Words of the object types and the renderer.
     int32_t effectPhase;
@@ -125,8 +127,18 @@ void FreeConstruct(construct* con);
 // Called for a construct with a record/replay track as it is freed, so that the cut scenes forget it; the
 // game binds it to the record/replay's ForgetCutSceneUnit (game/LayerHooks.cpp).
 extern void (*ForgetCutSceneUnitHook)(construct* con);
+// Called for every construct as it is freed, so that the cameras forget a target that is gone; the game
+// binds it to the cameras' ForgetCameraReferences (game/LayerHooks.cpp).
+extern void (*ForgetCameraReferencesHook)(construct* con);
 // A deep copy for instancing; the type must answer COPYITFCDATA.
 construct* CopyConstruct(const construct* con);
+
+// The checks of a stored pose (a saved game's construct, a scene file's keyframe) before it is taken:
+// everything a construct does starts from its position, which more than 16384 tiles from the origin
+// would overflow; an orientation is 1.15 fixed point, each entry near -1 .. 1 (a turned matrix's rounding
+// takes an entry a little past 1, so up to 2 passes), or its products with positions would overflow.
+bool PoseFarOutsideMap(const int32_t pos[3]);
+bool PoseBeyondFixed(const int32_t orient[9]);
 // Stores the four LOD Geoms; the first time also takes the level-0 Geom's sphere and box.
 void SetConstructGeoms(construct* con, Geom* g0, Geom* g1, Geom* g2, Geom* g3);
 void SetConstructShadowGeom(construct* con, Geom* g);

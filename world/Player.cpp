@@ -49,6 +49,11 @@ int16_t Saturate16(int64_t v) {
     return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX));
 }
 
+int16_t Saturate16(double v) {
+    if (!(v == v)) return 0;  // NaN
+    return static_cast<int16_t>(std::clamp(v, double(INT16_MIN), double(INT16_MAX)));
+}
+
 // Sets key bit i for every slot of the table whose key is down; the other bits are cleared.
 void SampleKeyBits(ControlInput* in, const int32_t* table) {
     memset(in->keys, 0, sizeof in->keys);
@@ -138,7 +143,10 @@ void SampleInput(PlayerCell* cell, int ticks, int keep) {
         const AxisBinding& b = AxisBindings[i];
         int16_t& axis = cell->unitNow.axes[i];
         if (b.axis >= 0) {
-            axis = b.axis < kDeviceAxes ? Truncate16(sources[b.axis] * static_cast<double>(b.factor)) : 0;
+            const double v = b.axis < kDeviceAxes ? sources[b.axis] * static_cast<double>(b.factor) : 0.0;
+            // The wheel's value is its accumulated position: it stops at the ends of the axis instead of
+            // wrapping to the other end (the camera would jump from the nearest to the farthest distance).
+            axis = b.axis == static_cast<int>(DeviceAxis::MOUSE_WHEEL) ? Saturate16(v) : Truncate16(v);
         } else if (b.axis == -1) {
             // A key-driven axis keeps its value between samplings and moves by rate/16 per tick; it stops
             // at the ends of the 16-bit range instead of wrapping to the other end.

@@ -340,5 +340,3 @@ void CheckMatrixTiles(const matrix* m, const char* name) {
         }
     }
 }
-
-void WriteAUChunkFile(AUDef* au) { (void)au; }

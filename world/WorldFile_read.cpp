@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Config.h"
 #include "core/Files.h"
@@ -162,7 +163,10 @@ void WriteTileDefPoolFile(const matrix* m) {
     if (qzpk_fclose(f) != 0) FatalErrorF("Error(WriteTileDefPoolFile): can't write '%s'", path);
 }
 
-int32_t LoadBlock(void* buffer, int32_t capacity, const char* path) {
+namespace {
+
+// Reads the file's first bytes into the buffer: all of them, or with cut set at most capacity of them.
+int32_t ReadBlock(void* buffer, int32_t capacity, const char* path, bool cut) {
     Stream f(qzpk_fopen(path, "rb"));
     if (!f) {
         char msg[256];
@@ -170,18 +174,28 @@ int32_t LoadBlock(void* buffer, int32_t capacity, const char* path) {
         DebugPrintf("%s\n", msg);
         RunFatalExit(msg);
     }
-    const int32_t size = qzpk_filesize(path);
+    int32_t size = qzpk_filesize(path);
+    if (cut && size > capacity) size = capacity;
     if (size < 0 || size > capacity)
         FatalErrorF("Error(LoadBlock): File %s of %d bytes does not fit its buffer of %d", path, size, capacity);
     const size_t got = size > 0 ? qzpk_fread(buffer, 1, static_cast<size_t>(size), f.get()) : 0;
     return static_cast<int32_t>(got);
 }
 
-bool ReadAnimTable(uint8_t table[kAnimTableSize], const char* folder, const char* name, char* error, size_t errorSize) {
+}  // namespace
+
+int32_t LoadBlock(void* buffer, int32_t capacity, const char* path) { return ReadBlock(buffer, capacity, path, false); }
+
+int32_t LoadBlockPrefix(void* buffer, int32_t capacity, const char* path) {
+    return ReadBlock(buffer, capacity, path, true);
+}
+
+bool ReadAnimTable(uint8_t table[kAnimTableSize], const char* folder, const char* name, char* error, size_t errorSize,
+                   bool cutLonger) {
     char path[512];
     std::snprintf(path, sizeof path, "%s%c%s%c%s", ANIMTABLESROOT, kPathSeparator, folder ? folder : "", kPathSeparator,
                   name ? name : "");
-    const int32_t got = LoadBlock(table, kAnimTableSize, path);
+    const int32_t got = cutLonger ? LoadBlockPrefix(table, kAnimTableSize, path) : LoadBlock(table, kAnimTableSize, path);
     if (got == kAnimTableSize) return true;
     std::snprintf(error, errorSize, "Error(LoadAnimTable): File %s holds %d bytes, not %d", path, got, kAnimTableSize);
     return false;

@@ -1,5 +1,7 @@
 // Cost of one update of the ground drives and the wreck physics on a sloped terrain: the contact pass
-// (four corners, interpolated ground heights), the turning of the orientation and the integration.
+// (four corners, interpolated ground heights), the turning of the orientation and the integration; and of
+// the boat drive on water over the same terrain (the shore test of its corners, the bank turn, the three
+// local turns).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "objects/Units.h"
 #include "tools/datakit/FPTables.h"
 #include "tools/datakit/RulesText.h"
+#include "vehicles/modules/BoatDrive.h"
 #include "vehicles/modules/ChainDrive.h"
 #include "vehicles/modules/DeadBodyPhysics.h"
 #include "vehicles/modules/WheelDrive.h"
@@ -37,7 +40,9 @@ void Scene() {
                             "tank_SpeedConstraint -1500 3000; tank_AccessType LAND0; tank_ChainAnimScale 0.01;"
                             "jeep_TurnRate 300; jeep_acceleration 60 120; jeep_MaxWheelLock 30000;"
                             "jeep_WheelRecenterRate 500; jeep_TorqueFactor 30; jeep_SpeedConstraint -1500 3600;"
-                            "jeep_AccessType LAND0; end\n");
+                            "jeep_AccessType LAND0; boat_MaxThrust 2400; boat_acceleration 30; boat_TurnRate 400;"
+                            "boat_PitchFactor 1.2; boat_RollConstraint -1700 1700; boat_SpeedConstraint 0 600;"
+                            "boat_AccessType AMPHI; end\n");
     host::FlushDirectoryCache();
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
@@ -131,6 +136,30 @@ void BM_WheelDriveUpdate(benchmark::State& state) {
     WheelDrive_release(&d);
 }
 BENCHMARK(BM_WheelDriveUpdate)->Arg(0)->Arg(3);
+
+// The boat on water standing over the whole terrain, turning under a sweeping steering axis.
+void BM_BoatDriveUpdate(benchmark::State& state) {
+    Scene();
+    int32_t levels[4];
+    std::memcpy(levels, WaterLevel, sizeof levels);
+    for (int32_t& w : WaterLevel) w = 4000;
+    construct* con = Hull("boat");
+    static BoatDrive d;
+    static UnitShare rec;
+    BoatDrive_init(&d, con);
+    int16_t steer = 0, axis = 0;
+    for (auto _ : state) {
+        ControlInput in{};
+        SetInputKey(&in, kInputThrust1, true);
+        axis = int16_t(axis + 40);
+        BoatDrive_update(&d, axis, &steer, &rec, int(state.range(0)), &in);
+        Recentre(con);
+        benchmark::DoNotOptimize(con->pos[2]);
+    }
+    BoatDrive_release(&d);
+    std::memcpy(WaterLevel, levels, sizeof levels);
+}
+BENCHMARK(BM_BoatDriveUpdate)->Arg(0)->Arg(3);
 
 // A wreck kept tumbling by an impact every 64 updates.
 void BM_DeadBodyUpdate(benchmark::State& state) {

@@ -135,7 +135,7 @@ bool BuildScene() {
     }
     MultiplayerOn = multiplayer;
     // The showroom's own two groups fight the benchmark's units where they meet: none of them dies either.
-    for (const char* au : {"Showroom_EMA", "Showroom_GA"})
+    for (const char* au : {"Showroom_EMA", "Showroom_GA", "Showroom_EMA_Boats", "Showroom_GA_Boats"})
         if (const AUDef* def = NamedAUDef(au))
             for (int i = 0; def->pool && i < def->pool->count; ++i)
                 Unbreakable(def->pool->constructs[i]);

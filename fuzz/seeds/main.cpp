@@ -710,6 +710,16 @@ void SceneFiles() {
     datakit::SceneCut scene{"convoy", {{first}, {a, b}}};
     Bytes bytes = datakit::SceneFileBytes({scene});
     Seed("scenefile", "convoy", bytes);
+    // Keyframes at the edge of what a load takes (16384 tiles out, orientation entries of 2), and past
+    // it: the pose words a replay would set on the units as they stand.
+    datakit::SceneSegment edge = first, far = first;
+    edge.pos = {1 << 30, -(1 << 30), 1 << 30};
+    edge.orient = {65536, 0, 0, 0, -65536, 0, 0, 0, 65536};
+    far.pos = {INT32_MAX, INT32_MIN, 0};
+    far.orient = {INT32_MAX, 0, 0, 0, 32767, 0, 0, 0, 32767};
+    far.status = -1;
+    Seed("scenefile", "edge", datakit::SceneFileBytes({datakit::SceneCut{"convoy", {{edge}, {}}}}));
+    Seed("scenefile", "far", datakit::SceneFileBytes({datakit::SceneCut{"convoy", {{far}, {}}}}));
     bytes.resize(bytes.size() / 2);
     Seed("scenefile", "cut", bytes);
 }

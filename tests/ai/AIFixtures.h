@@ -145,6 +145,10 @@ protected:
         FreeRules();
         PlayerClan = nullptr;
         PlayerUnit = nullptr;
+        // What the clans' status pass found lies in the test's scene.
+        ActionTargetAU = nullptr;
+        NearestRadioactive = ReloadUnit = nullptr;
+        NearestRadioactiveDistance = ReloadUnitDistance = INT32_MAX;
         WinCountdown = LoseCountdown = MissionWon = MissionLost = 0;
         std::memset(AbstractClanMap, 0, sizeof AbstractClanMap);
     }

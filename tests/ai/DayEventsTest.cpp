@@ -110,6 +110,11 @@ TEST_F(DayEvents, MalformedBlocksAreRefused) {
          "Error(CreateDayEvents): 'event_triggered_0' without event kind"},
         {"condition without rules", "event_repeat_0 \"nothing\" \"RAINSTOP\";",
          "Error(CreateMDExpr): expression 'nothing' is empty"},
+        // An area past 16384 tiles would go into every saved game, and each one's load would refuse it.
+        {"area past 16384 tiles", "event_timed_0 0 0 0 \"AREACONSTRAINT\" \"GA\" 0 16385 0 10;",
+         "Error(CreateDayEvents): 'event_timed_0' AREACONSTRAINT 16385 lies more than 16384 tiles out"},
+        {"area far below the origin", "event_repeat_3 \"c\" \"AREACONSTRAINT\" \"GA\" -1 1 -1000000000 1;",
+         "Error(CreateDayEvents): 'event_repeat_3' AREACONSTRAINT -1e+09 lies more than 16384 tiles out"},
     };
     for (const auto& c : cases) {
         FreeRules();
@@ -118,11 +123,15 @@ TEST_F(DayEvents, MalformedBlocksAreRefused) {
         FreeDayEvents();
         while (MDExprCount > 0) FreeMDExpr(MDExprTable[0]);
     }
-    // A span block has no limit test: index 400 is simply not read.
+    // A span block has no limit test: index 400 is simply not read. An area of 16384 tiles is the largest
+    // taken; a fifth number is no part of it.
     FreeRules();
-    Rules("event_span_400 0 0 0 0 0 0 \"RAINSTOP\";");
+    Rules("event_span_400 0 0 0 0 0 0 \"RAINSTOP\";"
+          "event_timed_0 0 0 0 \"AREACONSTRAINT\" \"GA\" -16384 16384 0 16384 99999;");
     EXPECT_EQ(FatalText([] { CreateDayEvents(); }), "");
     EXPECT_EQ(DayEventCount[kSpanEvents], 0);
+    EXPECT_EQ(DayEventCount[kTimedEvents], 1);
+    FreeDayEvents();
     EXPECT_EQ(mem.Live("day event"), 0);
 }
 

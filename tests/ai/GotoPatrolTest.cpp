@@ -53,8 +53,20 @@ TEST_F(GotoPatrol, WaysArePlannedAroundObstaclesThroughCorrectedEndsAndDeeperSea
     EXPECT_EQ(Points(way).back(), goal);
     EXPECT_GT(way->count, 2);
     FreeWayPointList(way);
-    // A start on blocked ground: no way.
+    // A start on blocked ground (inside the wall, a cell from its edge): the way begins where the unit
+    // stands, leads out to the free ground nearest to it and on round the wall to the goal.
     const P inside{101 * 4096, 0, 130 * 4096};
+    way = PlanWayPointList(inside.data(), goal.data(), 1);
+    ASSERT_NE(way, nullptr);
+    const std::vector<P> points = Points(way);
+    ASSERT_GE(points.size(), 3u);
+    EXPECT_EQ(points[0], inside);
+    EXPECT_TRUE(points[1][0] < 100 * 4096 || points[1][0] >= 103 * 4096) << points[1][0] / 4096.0;
+    EXPECT_LT(std::hypot(points[1][0] - inside[0], points[1][2] - inside[2]), 65536.0);
+    EXPECT_EQ(points.back(), goal);
+    FreeWayPointList(way);
+    // Blocked ground further than a tile round the start in every direction: no way.
+    BlockGround(60, 100, 130, 160);
     EXPECT_EQ(PlanWayPointList(inside.data(), goal.data(), 1), nullptr);
 }
 
@@ -212,16 +224,25 @@ TEST_F(GotoPatrol, AfterAnInterruptionTheAgentReturnsToItsWayAndGoesOn) {
         EXPECT_EQ(P({orders.back().point[0], 0, orders.back().point[2]}), head);
         BackToCamp(ema());
     }
-    // A return that finds no way (its unit stands on blocked ground) gives up, and the goto gives up too.
-    construct* u = Member(ema(), 100000, 100000);
-    Step(ema(), {GroupTo(ema(), kMsgGoto, {u}, 700000, 100000)});
-    PassingThread* fight = Stack(u, kHLAttack);
-    MoveTo(u, 300000, 200000);
-    BlockGround(300000 / 4096, 200000 / 4096, 300000 / 4096, 200000 / 4096);
-    fight->releaseReason = kHLTaskDone;
-    Step(ema(), {});
-    EXPECT_EQ(Chain(u), "CAMP>");
-    EXPECT_EQ(AgentOfUnit(u)->releaseReason, kHLTaskDone);
+    // A unit that the fight left on blocked ground returns by way of the free ground nearest to it; with
+    // no free ground within a tile the return finds no way and gives up, and the goto gives up too.
+    for (const int32_t reach : {0, 20}) {
+        SCOPED_TRACE(reach);
+        construct* u = Member(ema(), 100000, 100000);
+        Step(ema(), {GroupTo(ema(), kMsgGoto, {u}, 700000, 100000)});
+        PassingThread* fight = Stack(u, kHLAttack);
+        MoveTo(u, 300000, 200000);
+        BlockGround(300000 / 4096 - reach, 200000 / 4096 - reach, 300000 / 4096 + reach, 200000 / 4096 + reach);
+        fight->releaseReason = kHLTaskDone;
+        Step(ema(), {});
+        if (reach == 0) {
+            EXPECT_EQ(Chain(u), "CAMP>GOTO>SNEAKTO_RETURN>");
+        } else {
+            EXPECT_EQ(Chain(u), "CAMP>");
+            EXPECT_EQ(AgentOfUnit(u)->releaseReason, kHLTaskDone);
+        }
+        BackToCamp(ema());
+    }
 }
 
 TEST_F(GotoPatrol, AReturnWithATimeLimitEndsWhenItRunsOut) {
@@ -343,21 +364,46 @@ TEST_F(GotoPatrol, ASneakOfThePlayersClanStopsAtAnUnknownEnemy) {
     EXPECT_EQ(AgentOfUnit(b)->releaseReason, kHLTaskDone);
 }
 
-// The player takes over a going unit: it leaves the goto (a GOTO's agent holding afterwards); the one it
-// gives back has its stealth switched off.
+// The player takes over a going unit: it leaves the goto for its MANUAL thread; the one it gives back has
+// its stealth switched off. No order of the clan takes the player's unit from its MANUAL thread or steers
+// it from above: neither the HOLD the goto posts for it, nor the script's hold, nor the attacks that the
+// help calls after a hit on it start; when the player gives it back it camps where it stands.
 TEST_F(GotoPatrol, ManualControlTakesAUnitOutOfItsGoto) {
     construct* a = Member(ema(), 100000, 100000);
     construct* b = Member(ema(), 150000, 100000);
+    construct* enemy = Member(ga(), 300000, 100000);
+    Arm(a, 400000);
+    Arm(b, 400000);
+    Logic(ema())->hostility = {kAllied, kHostile, kNeutral};
     Step(ema(), {GroupTo(ema(), kMsgGoto, {a, b}, 900000, 900000)});
     Posted().clear();
     const auto orders = Step(ema(), {Msg(ema(), kMsgManualOn2, a, b)});
-    // The HOLD posted for it is made after the clan made the MANUAL thread, and takes its place; the
-    // clan's manual agent stays, and the hold leaves it alone.
-    EXPECT_EQ(Chain(a), "CAMP>HOLD>");
+    ASSERT_EQ(PostedOf(kMsgHold).size(), 1u);
+    EXPECT_EQ(Chain(a), "CAMP>MANUAL>");
     EXPECT_EQ(Logic(ema())->manual, AgentOfUnit(a));
     ASSERT_FALSE(OrdersOf(orders, Own(b)).empty());
     EXPECT_EQ(OrdersOf(orders, Own(b))[0].code, kOrderStealthOff);
     EXPECT_EQ(Chain(b), "CAMP>GOTO>");
+    const size_t threads = Logic(ema())->threads.size();
+    const int32_t there[3] = {300000, 0, 100000};
+    std::vector<OrderSeen> given = Step(ema(), {Group(ema(), kMsgHold, {a}), Msg(ema(), kMsgAttack, a, enemy),
+                                                Msg(ema(), kMsgChase, a, enemy, 0, there)});
+    EXPECT_EQ(Chain(a), "CAMP>MANUAL>");
+    EXPECT_EQ(Logic(ema())->threads.size(), threads) << "orders for the player's unit alone make no thread";
+    // Hit by the enemy: after the help countdown the call brings b, not the player's own unit.
+    for (const OrderSeen& o : Step(ema(), {Msg(ema(), kMsgAttacked, a, enemy, 1), Msg(ema(), kMsgHold, b)}))
+        given.push_back(o);
+    for (const OrderSeen& o : Step(ema(), {}, 45)) given.push_back(o);
+    ASSERT_EQ(PostedOf(kMsgHelpCall).size(), 1u);
+    EXPECT_EQ(Chain(a), "CAMP>MANUAL>");
+    EXPECT_EQ(Chain(b), "CAMP>HOLD>ATTACK>");
+    EXPECT_TRUE(OrdersOf(given, Own(a)).empty()) << "no order steers the player's unit";
+    // Given back, the unit camps where it stands; orders reach it again.
+    Step(ema(), {Msg(ema(), kMsgManualOff, a)});
+    EXPECT_EQ(Logic(ema())->manual, nullptr);
+    EXPECT_EQ(Chain(a), "CAMP>");
+    Step(ema(), {Group(ema(), kMsgHold, {a})});
+    EXPECT_EQ(Chain(a), "CAMP>HOLD>");
 }
 
 // ---- Patrol.

@@ -13,6 +13,7 @@
 #include "ai/MissionDesc.h"
 #include "objects/UnitShare.h"
 #include "platform/Font.h"
+#include "render/Sky.h"
 #include "render/View.h"
 #include "support/Bmp24.h"
 #include "vehicles/DemoLevel.h"
@@ -53,6 +54,9 @@ public:
             FlushQZEvents();
             CallItfc(c, ItfcMethod::DESTROY, 0);
         }
+        extra_.clear();
+        // A fight may have ended the mission (the task force destroyed): its countdown goes with the level.
+        WinCountdown = LoseCountdown = 0;
         DemoLevel::TearDown();
     }
     std::vector<construct*> extra_;
@@ -69,9 +73,9 @@ public:
         WorldTick(1, 1);
     }
     // A jeep of the clan placed at the distance along the target's forward axis, facing the target.
-    construct* JeepFacing(construct* target, int32_t distance, Clan* clan) {
+    construct* JeepFacing(construct* target, int32_t distance, Clan* clan, const char* type = "EMAJeep") {
         const double fx = target->orient[6] / 32768.0, fz = target->orient[8] / 32768.0;
-        Unit* entry = NamedUnit("EMAJeep");
+        Unit* entry = NamedUnit(type);
         auto* c = reinterpret_cast<construct*>(UnitType_itfc(entry, nullptr, ItfcMethod::CREATE, 0));
         c->clan = clan;
         PlacementRecord place{};
@@ -172,6 +176,92 @@ TEST_F(HiLogicOnTheIsland, AnEMAUnitShotByAGAJeepCallsItInOnce) {
     ASSERT_EQ(attacked.size(), 1u);
     EXPECT_EQ(attacked[0], "Call_attacked: Unit " + std::string(1, AIRecordOf(victim, 0)->callSign) +
                                ": Taking fire from a " + aistubs_UnitTypeInfo(AIRecordOf(shooter, 0)) + "!");
+}
+
+// A kill is called in by the unit whose shot made it, naming the victim by its own side's type, once; a kill
+// of one of the player's units by the enemy is no kill call of the player's side. (Bullets come from one
+// shared pool: a unit whose slot was read after the bullet had been fired again named its new firer.)
+TEST_F(HiLogicOnTheIsland, AKillIsCalledInOnceByTheUnitThatMadeItNamingTheVictimsSide) {
+    struct Case {
+        const char* name;
+        const char* victimAU;  // the mission's unit that is shot
+        const char* shooterClan;
+        const char* shooterType;
+        const char* killCall;  // the one Call_killed expected, or "" for none
+    };
+    const Case cases[] = {
+        {"an E.M.A. jeep kills a G.A. jeep", "GA_Outpost", "EMA", "EMAJeep", "G.A. Jeep destroyed."},
+        {"a G.A. jeep kills an E.M.A. jeep", "EMA_TaskForce", "GA", "GAPatrolJeep", ""},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        WorldTick(1, 1);
+        // The task force's hold of the start would answer the shooter's fire; only the shot is tested here.
+        EndStandingOrders("EMA");
+        HoldTheOutpost();
+        construct* victim = UnitsOf(c.victimAU)[1];
+        construct* shooter = JeepFacing(victim, 90000, NamedClan(c.shooterClan), c.shooterType);
+        Drive(shooter);
+        FrameCounter = 1;
+        Run(10, ControlInput{});
+        const AIUnitRecord* rec = AIRecordOf(shooter, ClanIndex(shooter->clan));
+        ASSERT_NE(rec, nullptr) << c.name;
+        const std::string label = std::string("Unit ") + rec->callSign;
+        // The victim is left one hit from its end, so the kill comes with the shooter's first hits whatever
+        // the sides' balance in the mission (shot at, the victim fights back and may win the duel).
+        StateRecord& state = static_cast<EMAJeepBlock*>(victim->itfcData)->head.state;
+        state.shield = 0;
+        state.structure = 1;
+        auto alive = [&] {
+            auto* state = reinterpret_cast<const StateRecord*>(CallItfc(victim, ItfcMethod::GETSTATE));
+            return state && state->structure > 0;
+        };
+        for (int t = 0; t < 600 && alive(); t += 10) Run(10, Keys({kKeyFire1}));
+        ASSERT_FALSE(alive()) << c.name << ": the victim was not destroyed";
+        Run(20, ControlInput{});
+        std::vector<std::string> kills;
+        for (const std::string& call : g_calls)
+            if (call.rfind("Call_killed", 0) == 0) kills.push_back(call);
+        if (c.killCall[0]) {
+            ASSERT_EQ(kills.size(), 1u) << c.name;
+            EXPECT_EQ(kills[0], "Call_killed: " + label + ": " + c.killCall) << c.name;
+        } else {
+            EXPECT_TRUE(kills.empty()) << c.name << ": " << (kills.empty() ? "" : kills[0]);
+        }
+    }
+}
+
+// "Ema01" orders the task force, in the first minute, to hold the base, puts the player into its first jeep
+// and then orders it to follow him: the follow is given last and stands, so the wingman follows the unit the
+// player drives, and the player's jeep answers to him alone.
+class HiLogicWithThePlayer : public HiLogicOnTheIsland {
+public:
+    HiLogicWithThePlayer() { playerEnters_ = true; }
+};
+
+TEST_F(HiLogicWithThePlayer, TheWingmanFollowsThePlayerFromTheMissionsStart) {
+    WorldTick(1, 1);
+    const std::vector<construct*> tf = UnitsOf("EMA_TaskForce");
+    ASSERT_EQ(tf.size(), 2u);
+    ASSERT_TRUE(PlayerUnit == tf[0] || PlayerUnit == tf[1]);
+    construct* wingman = PlayerUnit == tf[0] ? tf[1] : tf[0];
+    HL_clan* ema = Logic("EMA");
+    const int clan = ClanIndex(NamedClan("EMA"));
+    auto threadOf = [&](construct* unit) {
+        const AIUnitRecord* rec = AIRecordOf(unit, clan);
+        const HL_agent* agent = rec ? ema->AgentOf(rec) : nullptr;
+        return agent ? agent->CurrentThreadType(ema) : -1;
+    };
+    for (int t = 0; t < 20; ++t) WorldTick(1, 1);  // the clan reads the start's orders in its next ticks
+    EXPECT_EQ(threadOf(wingman), kHLFollow);
+    EXPECT_EQ(threadOf(PlayerUnit), kHLManual);
+    // A few game minutes on (the gate opens, the rain starts), the orders stand.
+    SetGameClock(float(10 * 3600 + 33 * 60 + 59));
+    for (int t = 0; t < 200; ++t) WorldTick(1, 1);
+    ASSERT_GE(GameClockSeconds, float(10 * 3600 + 34 * 60));
+    EXPECT_EQ(threadOf(wingman), kHLFollow);
+    EXPECT_EQ(threadOf(PlayerUnit), kHLManual);
 }
 
 TEST_F(HiLogicOnTheIsland, TheClansAIComesBackFromASavedGameAsItWasWritten) {

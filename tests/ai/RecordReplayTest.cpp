@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "objects/MovieCamera.h"
 #include "host/Fs.h"
 #include "host/Input.h"
+#include "hud/MessageLog.h"
 #include "tools/datakit/Bytes.h"
 #include "tools/datakit/SceneFile.h"
 #include "vehicles/DemoLevel.h"
@@ -54,9 +56,12 @@ public:
 };
 
 TEST_F(CutSceneLevel, TheLevelMakesTheConvoysCutSceneWithATrackPerJeep) {
-    ASSERT_EQ(CutSceneCount, 1);
+    // The convoy's scene first, then the movie camera's (one track, for its key-frame paths).
+    ASSERT_EQ(CutSceneCount, 2);
     EXPECT_EQ(Scene()->trackCount, 2);
     for (int i = 0; i < 2; ++i) EXPECT_EQ(Jeep(i)->cutTrack, &Scene()->tracks[i]);
+    EXPECT_STREQ(CutSceneTable[1]->au->name, "Cut_Camera");
+    EXPECT_EQ(CutSceneTable[1]->trackCount, 1);
     EXPECT_TRUE(RecordReplayActive);
 }
 
@@ -264,7 +269,7 @@ TEST_F(SceneFiles, CorruptFilesAreRefusedAndTheScenesStayAsTheyWere) {
         {"empty", {}},
         {"wrong magic", withI32(0, 0x12345678)},
         {"33 scenes", withI32(4, 33)},
-        {"more scenes than bytes", withI32(4, 2)},
+        {"more scenes than bytes", withI32(4, 3)},
         {"name without terminator", unterminated},
         {"unknown action unit", unknown},
         {"65 segments", withI32(72, 65)},
@@ -272,6 +277,13 @@ TEST_F(SceneFiles, CorruptFilesAreRefusedAndTheScenesStayAsTheyWere) {
         {"negative start", withI32(seg, -5)},
         {"end before start", withI32(seg + 4, -1)},
         {"world-state flag 2", withI32(seg + 8, 2)},
+        // The keyframe's pose and status, bounded as a saved game's: the next tick would overflow with them.
+        {"status word negative", withI32(seg + 48, -1)},
+        {"x at 2^31 - 1", withI32(seg + 52, INT32_MAX)},
+        {"y at -2^31", withI32(seg + 56, INT32_MIN)},
+        {"z past 16384 tiles", withI32(seg + 60, (1 << 30) + 1)},
+        {"orientation word at 2^31 - 1", withI32(seg + 64, INT32_MAX)},
+        {"last orientation word beyond 1.15", withI32(seg + 96, -65537)},
         {"data length of another block", withI32(seg + 100, length - 4)},
         {"negative data length", withI32(seg + 100, -1)},
         {"damaged data block", damagedBlock},
@@ -305,7 +317,8 @@ TEST_F(SceneFiles, TheDatakitWriterMakesWhatTheGameWrites) {
         seg.inputs.push_back(in);
     }
     datakit::SceneCut scene{"Cut_Convoy", {{seg}, {}}};
-    EXPECT_EQ(datakit::SceneFileBytes({scene}), saved);
+    datakit::SceneCut camera{"Cut_Camera", {{}}};
+    EXPECT_EQ(datakit::SceneFileBytes({scene, camera}), saved);
 }
 
 TEST_F(SceneFiles, TheStartTimeAndExportPromptsRunTheReplay) {
@@ -315,6 +328,21 @@ TEST_F(SceneFiles, TheStartTimeAndExportPromptsRunTheReplay) {
     EXPECT_EQ(RecordReplayFrame, 150) << "the replay starts at 1.5 seconds";
     EXPECT_EQ(ResyncTicks, 1);
     RecordReplay_stop();
+
+    // The message log's lines as one text (a long message is wrapped over several lines).
+    auto logText = [] {
+        std::string all;
+        for (int i = 0; i < MessageLogCount; ++i) all += MessageLog[i].text;
+        return all;
+    };
+    // An export folder that is empty or no folder gets a notice; nothing starts.
+    for (const char* folder : {"", "NoSuchFolder", "Cutscenes/Cutscene_demo"}) {
+        while (MessageLogCount > 0) PopMessage();
+        RecordReplayCommand(folder, 5);
+        EXPECT_FALSE(RecordReplayRunning) << folder;
+        EXPECT_EQ(RecordReplayExport, 0) << folder;
+        EXPECT_NE(logText().find("ERROR: no folder"), std::string::npos) << folder << ": " << logText();
+    }
 
     // The export: numbered bitmaps while Scroll Lock is on; a number whose file exists is skipped but
     // counted.
@@ -336,6 +364,23 @@ TEST_F(SceneFiles, TheStartTimeAndExportPromptsRunTheReplay) {
     EXPECT_TRUE(host::GetFileSize("Export/sd00000002.bmp") > 54);
     RecordReplay_stop();
     EXPECT_EQ(RecordReplayExport, 0) << "stopping ends the export";
+
+    // A folder that goes away while the export runs ends the export with a notice; the replay runs on.
+    host::MakeDirectory("Gone");
+    RecordReplayCommand("Gone", 5);
+    ASSERT_EQ(RecordReplayExport, 1);
+    std::filesystem::remove_all(DemoTree() + "/Gone");
+    host::FlushDirectoryCache();
+    while (MessageLogCount > 0) PopMessage();
+    host::InjectKey(host::kScanScrollLock, true);
+    host::InjectKey(host::kScanScrollLock, false);
+    DrawRecordReplayPanel();
+    host::InjectKey(host::kScanScrollLock, true);
+    host::InjectKey(host::kScanScrollLock, false);
+    EXPECT_EQ(RecordReplayExport, 0);
+    EXPECT_TRUE(RecordReplayRunning);
+    EXPECT_NE(logText().find("ERROR: export to 'Gone' failed!"), std::string::npos) << logText();
+    RecordReplay_stop();
 }
 
 TEST(FrameTime, TimeTextsAndTheirParts) {

@@ -35,8 +35,11 @@ import tempfile
 
 from demo_tree import copy_demo_tree
 
-FIGHT_FRAMES = 5000
-TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob", 1)]
+FIGHT_FRAMES = 9000
+TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob", 1),
+         ("GAJeep", 1), ("MERCHummer", 2), ("GADTank", 2), ("GAMedTank", 2), ("MERCTank", 2)]
+# The wheeled types steer by a wheel lock that builds up slowly: they hold the turn key longer.
+WHEELED = {"GAJeep", "MERCHummer"}
 
 
 # ---- The tree copies and the runs.
@@ -143,7 +146,7 @@ def quicksave(tree):
 def type_script(unit_type):
     """The showroom with only the type's test unit and the dummies, and the conditions that count."""
     def edit(text):
-        text = re.sub(r'^(Showroom_EMA|Showroom_GA|Showroom_Wreck)\s+"activate";', "", text, flags=re.M)
+        text = re.sub(r'^(Showroom_EMA|Showroom_GA|Showroom_EMA_Boats|Showroom_GA_Boats|Showroom_Wreck)\s+"activate";', "", text, flags=re.M)
         text = re.sub(r'^event_timed_\d+\s.*$', "", text, flags=re.M)
         text = re.sub(r'^ARAB_hostility\s.*$', 'ARAB_hostility      "HOSTILE" "EMA";', text, flags=re.M)
         lane = "Test_" + unit_type
@@ -197,7 +200,8 @@ def run_types(karvonel, demo, menu, work):
     for unit_type, weapons in TYPES:
         tree = os.path.join(work, unit_type)
         make_tree(demo, tree, type_script(unit_type))
-        script = write_input(work, unit_type, menu, TYPE_INPUT)
+        keys = TYPE_INPUT.replace("384 up RIGHT_KEY", "470 up RIGHT_KEY") if unit_type in WHEELED else TYPE_INPUT
+        script = write_input(work, unit_type, menu, keys)
         runs.append((unit_type, weapons, tree, start(karvonel, tree, script, 510)))
     failed = []
     for unit_type, weapons, tree, run in runs:
@@ -237,7 +241,8 @@ LOADED = "1010 down F9_KEY\n1011 down F5_KEY\n1012 up F9_KEY\n1013 up F5_KEY\n"
 def save_script(text):
     text = before_end(text, "\n".join([
         "CockpitOnly 1;", "OurUnit 1;",
-        'event_timed_3 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";']))
+        # (events 0 to 4 are the showroom's own)
+        'event_timed_5 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";']))
     return text
 
 
@@ -280,11 +285,11 @@ def fight_script(text):
         'GA_Gone_A_0 "DESTROYED" "Showroom_GA";', 'EMA_Gone_A_0 "DESTROYED" "Showroom_EMA";',
         "Showroom_GA_waypoint_0 47.0 24.0;", "Showroom_GA_waypoint_1 44.8 34.9;",
         "Showroom_GA_waypoint_2 38.4 34.9;", "Showroom_GA_waypoint_3 28.8 35.2;",
-        'event_timed_3 0 10 31 "AI_PATROLWAY" "GA" "Showroom_GA";',
-        'event_timed_4 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
+        'event_timed_5 0 10 31 "AI_PATROLWAY" "GA" "Showroom_GA";',
+        'event_timed_6 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
         # Once they have met, each side is sent through the other's place: no gun stays out of reach.
-        'event_timed_5 0 11 15 38.4 34.9 "AI_GOTO" "EMA" "Showroom_EMA";',
-        'event_timed_6 0 11 15 28.8 35.2 "AI_GOTO" "GA" "Showroom_GA";',
+        'event_timed_7 0 11 15 38.4 34.9 "AI_GOTO" "EMA" "Showroom_EMA";',
+        'event_timed_8 0 11 15 28.8 35.2 "AI_GOTO" "GA" "Showroom_GA";',
         'event_triggered_0 1 "GA_Gone" "CLANSUCCESS" "EMA";',
         'event_triggered_1 1 "EMA_Gone" "CLANFAILURE" "EMA";']))
 

@@ -318,10 +318,13 @@ TEST(GameFile, SavesNeedANameAndNeverOverwriteTheRestartPoint) {
     GameFileCommand("\nmenu", 7);
     EXPECT_EQ(Saves, 0);
 
-    // The restart point right after a level start; a later save without a name of its own does nothing.
+    // The restart point right after a level start, without a notice; a later save without a name of its
+    // own does nothing.
+    SavedNoticeTicks = 0;
     GameFileCommand(kMissionStartName, 7);
     EXPECT_EQ(Saves, 1);
     EXPECT_EQ(LastSaved, kMissionStartName);
+    EXPECT_EQ(SavedNoticeTicks, 0);
     GameFileCommand(nullptr, 7);
     EXPECT_EQ(Saves, 1);
     // "Restart mission" loads the restart point; a quick save after it still leaves it alone.
@@ -334,6 +337,7 @@ TEST(GameFile, SavesNeedANameAndNeverOverwriteTheRestartPoint) {
     EXPECT_EQ(Saves, 3);
     EXPECT_EQ(LastSaved, "quick");
     EXPECT_EQ(SavedNoticeTicks, 100);
+    SavedNoticeTicks = 0;
     // Unknown commands do nothing but keep the name.
     GameFileCommand("other", 5);
     EXPECT_EQ(Saves, 3);

@@ -624,7 +624,7 @@ TEST(GfxPipeline, FastSpanShadersEqualTheGeneralShaderOnTexturesMagnifiedAtAnyAn
         return image;
     };
     for (bool clamp : {false, true}) {
-        for (double scale : {0.3, 0.7, 1.0}) {
+        for (double scale : {0.1, 0.3, 0.7, 1.0}) {
             for (int degrees = 0; degrees < 360; degrees += 15) {
                 const std::vector<uint32_t> fast = scene(degrees, scale, clamp);
                 ForceGeneralShader(true);
@@ -675,9 +675,9 @@ TEST(GfxPipeline, ClearsBetweenDrawsKeepTheirPlaceOnEveryThreadCount) {
 }
 
 TEST(GfxPipeline, ADeviceKeepsOnlyThePipelinesItsWaitingPrimitivesNeed) {
-    // Every state change compiles a pipeline at the next draw. On one thread each primitive is drawn at
-    // once, so the device keeps only the pipeline in force however many draws a run makes; on worker
-    // threads the batch keeps those of its primitives until it is drawn.
+    // Every state change compiles a pipeline at the next draw. The batch keeps those of its primitives
+    // until it is drawn (on one thread too, which draws it band by band when it is handed over); then the
+    // device keeps only the pipeline in force however many draws the run made.
     for (int threads : {1, 3}) {
         SetRasterThreads(threads);
         Target t(16, 16);
@@ -685,11 +685,7 @@ TEST(GfxPipeline, ADeviceKeepsOnlyThePipelinesItsWaitingPrimitivesNeed) {
             SetRenderState(t.device, RenderState::FogEnable, i & 1);
             Draw(t.device, PrimitiveType::TriangleList, {V(0, 0), V(16, 0), V(0, 16)});
         }
-        if (threads == 1) {
-            EXPECT_EQ(CompiledPipelineCount(t.device), 1u);
-        } else {
-            EXPECT_GT(CompiledPipelineCount(t.device), 1u);  // the batch is not drawn yet
-        }
+        EXPECT_GT(CompiledPipelineCount(t.device), 1u) << threads << " threads";  // the batch is not drawn yet
         FinishDrawing(t.device);
         EXPECT_EQ(CompiledPipelineCount(t.device), 1u) << threads << " threads";
         EXPECT_EQ(t.Rgb(2, 2), 0xFFFFFFu);

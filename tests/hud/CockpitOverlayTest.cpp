@@ -92,7 +92,7 @@ protected:
         view_->mapPanelSize = 208;
         view_->tfPanelWidth = 144;
         view_->mapZoom = 11520;
-        view_->markerTick = 0xffffffffu;
+        view_->aimTick = 0xffffffffu;
         unit_ = Unit(20 * 65536, 0, 20 * 65536);
         button_ = {0, 656, 582, 800, 564, {0, 128, 64, 80}, unit_};
     }
@@ -156,14 +156,15 @@ TEST_F(CockpitOverlay, AnOpenMapPageIsDrawnAlone) {
     LoadedNoticeTicks = 10;
     Draw();
     EXPECT_NE(Text("Won"), nullptr);
-    EXPECT_NE(Text("12:30"), nullptr) << "the clock shows hours and tens of minutes";
+    EXPECT_NE(Text("12:34"), nullptr) << "the clock shows the game clock's hour and minute";
+    EXPECT_EQ(Text("12:30"), nullptr);
     for (TFPage page : {kLargeMap, kArchiveMap, kStatusMap}) {
         view_->panels[0] = view_->panels[1] = view_->panels[2] = 0;
         view_->panels[page] = 1;
         Draw();
         EXPECT_EQ(Text("Won"), nullptr) << page;
         EXPECT_EQ(Text("Loaded"), nullptr) << page;
-        EXPECT_EQ(Text("12:30"), nullptr) << page;
+        EXPECT_EQ(Text("12:34"), nullptr) << page;
     }
     // What the overlay leaves behind.
     EXPECT_EQ(host::GetRenderState(Device(), host::RenderState::FogEnable), 0u);
@@ -193,12 +194,39 @@ TEST_F(CockpitOverlay, NoticesFollowTheirCountdownsAndTheSnapshotFrameLeavesOutT
 
     SnapshotRendering = 1;
     Draw();
-    EXPECT_EQ(Text("12:30"), nullptr);
+    EXPECT_EQ(Text("12:34"), nullptr);
     EXPECT_NE(Text("Won"), nullptr);
     SnapshotRendering = 0;
     RecordReplayActive = 1;
     Draw();
-    EXPECT_EQ(Text("12:30"), nullptr) << "no clock in record/replay";
+    EXPECT_EQ(Text("12:34"), nullptr) << "no clock in record/replay";
+}
+
+// The aim marker: in the frame whose last tick the player's turret aimed, the crosshair at the aim point
+// (from inside the unit projected onto the screen), the combined one while the turret is on target; in
+// a frame without an aim update, none.
+TEST_F(CockpitOverlay, TheAimMarkerShowsWhereTheLookMeetsTheWorldInTheTickOfTheAim) {
+    Eye(400);
+    Tex* plain = PlainTexture(0xffff0000u);
+    Tex* combined = PlainTexture(0xff0000ffu);
+    view_->crosshair = plain->surface;
+    view_->crosshairComb = combined->surface;
+    view_->insideView = 1;
+    view_->aimPoint[0] = 0, view_->aimPoint[1] = 0, view_->aimPoint[2] = 20 * 65536;  // ahead, mid-screen
+    const struct {
+        uint32_t aimTick;
+        uint8_t onTarget;
+        uint32_t centre;
+    } cases[] = {{7, 0, 0xff0000u}, {7, 1, 0x0000ffu}, {6, 0, 0u}};
+    FrameCounter = 7;
+    for (const auto& c : cases) {
+        view_->aimTick = c.aimTick;
+        view_->aimOnTarget = c.onTarget;
+        Draw();
+        EXPECT_EQ(Pixel(400, 300), c.centre) << c.aimTick << " " << int(c.onTarget);
+        EXPECT_EQ(Pixel(400 + 80, 300), 0u) << "a square of 140 pixels";
+    }
+    view_->crosshair = view_->crosshairComb = nullptr;
 }
 
 TEST_F(CockpitOverlay, TheMapPanelIsThirtyPixelsSmallerOnAScreen640Wide) {

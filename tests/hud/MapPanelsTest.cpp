@@ -199,13 +199,13 @@ TEST_F(MapPanels, MembersShowTheirSlotSymbolsUpToEleven) {
         AppendToConstructPool(view_->members, c);
     }
     Panel(16384, 16384);
-    std::vector<int> slots;
-    for (const Blit& b : Blits()) {
-        const auto icon = IconOf(b);
-        if (icon.first == 'C') slots.push_back(icon.second);
-    }
-    // Members 0 .. 10 are drawn; slot 10 lies past the ten member symbols and shows nothing.
-    EXPECT_EQ(slots, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    std::vector<std::pair<char, int>> drawn;
+    for (const Blit& b : Blits()) drawn.push_back(IconOf(b));
+    // Members 0 .. 10 are drawn; slot 10 lies past the ten member symbols and shows the neutral symbol.
+    std::vector<std::pair<char, int>> expected;
+    for (int i = 0; i < 10; ++i) expected.push_back({'C', i});
+    expected.push_back({'E', int(kSymbolFriend)});
+    EXPECT_EQ(drawn, expected);
 }
 
 TEST_F(MapPanels, ThreatListUnitsShowAsHostileTargetedOrLost) {

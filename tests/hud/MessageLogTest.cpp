@@ -332,6 +332,25 @@ TEST_F(ChatLineTest, KeysAreTypedOncePerPressAndEnterHandsTheTextOver) {
     EXPECT_EQ(said, "aA") << "a closed line reads no keys";
 }
 
+// A prompt opened by a key press (keypad 6 opens the export prompt, T the chat line) does not type that
+// key: it types once released and pressed again.
+TEST_F(ChatLineTest, TheKeyThatOpensTheLineIsNotItsFirstCharacter) {
+    constexpr int kPad6 = 77, T = 20, kReturn = 28;
+    for (int opener : {kPad6, T}) {
+        said = "unchanged";
+        std::memset(KeyStates, 0, sizeof KeyStates);
+        KeyStates[opener] = 0x80;
+        BeginChatInput(Callback, "folder:", 5);
+        Keys({opener});
+        EXPECT_STREQ(ChatInputText(), "") << opener;
+        Keys({});
+        Keys({opener});
+        EXPECT_STREQ(ChatInputText(), opener == T ? "t" : "6") << opener;
+        Keys({kReturn});
+        EXPECT_EQ(said, opener == T ? "t" : "6") << opener;
+    }
+}
+
 TEST_F(ChatLineTest, TheLineHoldsAtMost127Characters) {
     constexpr int A = 30, kDelete = 211;
     BeginChatInput(Callback, "say:", 0);

@@ -178,6 +178,20 @@ TEST(PlayerViewInput, PilotKeysChangeTheirState) {
              EXPECT_EQ(LoadedNoticeTicks, 0);
              EXPECT_EQ(ViewNoticeTimer, 0);
          }},
+        {"a map page left open holds neither the countdown nor the notices",
+         [](PilotScene& s) {
+             s.Frame({Bit(PK::TOGGLESTATUS)});
+             EXPECT_EQ(s.view_->panels[kStatusMap], 1);
+             WinCountdown = 15;
+             SavedNoticeTicks = 12;
+             s.Frame({}, 10);
+             s.Frame({}, 10);
+         },
+         [](PilotScene& s) {
+             EXPECT_EQ(s.view_->panels[kStatusMap], 1);
+             EXPECT_EQ(MissionWon, 1);
+             EXPECT_EQ(SavedNoticeTicks, 0);
+         }},
         {"the lose countdown reaching 0 loses it",
          [](PilotScene& s) {
              LoseCountdown = 3;

@@ -104,6 +104,15 @@ TEST_F(Pointer, MovesTwiceTheCountsAndIsHeldInItsClipFromTheNextMove) {
     EXPECT_EQ(GetMousePtrX(), 799);
     EXPECT_EQ(GetMousePtrY(), 0);
     EXPECT_EQ(MousePointer->z, 2006) << "the wheel is not clipped";
+    // The wheel stops at the ends of the 16-bit axis it is read as (137 notches of 120 one way), and
+    // turning it back moves it at once.
+    for (int notch = 0; notch < 137; ++notch) MoveMousePtr(0, 0, 120);
+    EXPECT_EQ(MousePointer->z, 32767);
+    MoveMousePtr(0, 0, -120);
+    EXPECT_EQ(MousePointer->z, 32767 - 240);
+    MoveMousePtr(0, 0, INT32_MIN);
+    EXPECT_EQ(MousePointer->z, -32768);
+    MoveMousePtr(0, 0, 1003);
     // Without tracking the picture stays where it was while the position moves on.
     ClearMousePtrFlag();
     MoveMousePtr(-100, 50, 0);

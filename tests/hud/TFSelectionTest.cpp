@@ -203,6 +203,35 @@ TEST(TFSelection, TheButtonColumnTakesWhatFitsDownTheRightEdge) {
                   std::vector<uint8_t>(colours[i / 2], colours[i / 2] + 4))
             << i;
     }
+    // A point hits the button whose drawing lies under it: its shield gauge (from 7 pixels below its top),
+    // key label and name (down to 17 below its bottom edge), and in the strip left of it its status icon
+    // (33 pixels down from the bottom edge); never a neighbour's, nothing between the groups.
+    auto hit = [&](int32_t x, int32_t y) {
+        for (int i = 0; i < s.view_->buttonCount; ++i)
+            if (const TaskButtonPart part = TaskButtonAt(s.view_->buttons[i], x, y))
+                return std::pair<int, int>{i, part};
+        return std::pair<int, int>{-1, kButtonNone};
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const int32_t left = 640 - 144, top = tops[i], bottom = tops[i] - 18;
+        const struct {
+            const char* what;
+            int32_t x, y;
+            int part;
+        } points[] = {
+            {"the gauge's top", left + 4, top - 7, kButtonBody},
+            {"the gauge's foot", left + 30, bottom + 1, kButtonBody},
+            {"the name", left + 60, bottom - 10, kButtonBody},
+            {"the key label's foot", left + 6, bottom - 17, kButtonBody},
+            {"the icon's top", left - 20, bottom - 1, kButtonStrip},
+            {"the icon's lower half", left - 20, bottom - 30, kButtonStrip},
+            {"the icon's foot", left - 5, bottom - 33, kButtonStrip},
+        };
+        for (const auto& p : points) EXPECT_EQ(hit(p.x, p.y), (std::pair<int, int>{i, p.part})) << p.what;
+    }
+    EXPECT_EQ(hit(640 - 100, 425 - 18 - 30).first, -1) << "between the groups";
+    EXPECT_EQ(hit(640 - 144 - 35, 462 - 18 - 10).first, -1) << "left of the strip";
 }
 
 TEST(TFSelection, SlotNumbersStopBelowUnassignedAndGetNoKeyPastTheLabels) {

@@ -12,6 +12,7 @@
 #include "hud/TFView.h"
 #include "platform/ScreenVertex.h"
 #include "platform/Texture.h"
+#include "render/ConstructDraw.h"
 #include "support/Fatal.h"
 #include "support/InterfaceFiles.h"
 #include "support/MemTrack.h"
@@ -66,7 +67,9 @@ TEST_F(TFViewFiles, CreatedWithItsTexturesBitmapsAndIconsAndFreedWithThem) {
     EXPECT_EQ(view->mapZoom, 11520);
     EXPECT_EQ(view->archiveIndex, -1);
     EXPECT_EQ(view->restoreViewKind, -1);
-    EXPECT_EQ(view->markerTick, 499u);
+    EXPECT_EQ(view->aimTick, 499u) << "no aim marker before the first aim";
+    ASSERT_NE(view->tacticalPool, nullptr);
+    EXPECT_EQ(VisibleUnitsPool, view->tacticalPool) << "the renderer fills the map's units";
     // The look starts level and ahead; the stored aim is the look's forward axis.
     EXPECT_EQ(view->lookYaw, 0);
     EXPECT_EQ(view->lookPitch, 102943);
@@ -90,6 +93,7 @@ TEST_F(TFViewFiles, CreatedWithItsTexturesBitmapsAndIconsAndFreedWithThem) {
     EXPECT_EQ(TexCount, textures + 3 + kSpecialTextureCount);
 
     DeleteTFView(view);
+    EXPECT_EQ(VisibleUnitsPool, nullptr);
     EXPECT_EQ(TexCount, textures);
     for (Tex* t : SpecialTextures) EXPECT_EQ(t, nullptr);
 }

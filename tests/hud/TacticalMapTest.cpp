@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TaskForceFixture.h"
+#include "ai/WayTree.h"
 #include "hud/MapSurfaces.h"
 #include "hud/MissionStatus.h"
 #include "hud/MousePtr.h"
@@ -68,6 +69,8 @@ public:
         PanelWord = CockpitPanels = 3;
         PlayerRestrictions = 0xffffffffu;
         CurrentMatrix = nullptr;
+        WinCountdown = LoseCountdown = MissionWon = MissionLost = 0;
+        SavedNoticeTicks = LoadedNoticeTicks = 0;
     }
 
     // A member at (x, y, z) in tiles with a bounding sphere of the radius (world units).
@@ -402,6 +405,69 @@ TEST(TacticalMap, CommanderKeysChangeTheirState) {
              s.Frame({Bit(CK::CLOSE)});
          },
          [](MapScene& s, const Units&) { EXPECT_EQ(s.view_->panels[kStatusMap], 0); }},
+        {"pages opened over each other replace each other: F12, F11, F12 leaves the status map open",
+         [](MapScene& s, const Units&) {
+             s.Frame({Bit(CK::TOGGLESTATUS)});
+             s.Frame({});
+             s.Frame({Bit(CK::TOGGLEARCHIVE)});
+             EXPECT_EQ(s.view_->panels[kStatusMap], 0);
+             EXPECT_EQ(s.view_->pageSurface[kStatusMap], nullptr);
+             EXPECT_EQ(s.view_->panels[kArchiveMap], 1);
+             s.Frame({});
+             s.Frame({Bit(CK::TOGGLESTATUS)});
+         },
+         [](MapScene& s, const Units&) {
+             EXPECT_EQ(s.view_->panels[kArchiveMap], 0);
+             EXPECT_EQ(s.view_->panels[kStatusMap], 1);
+         }},
+        {"a page left open holds neither the win countdown nor the notices",
+         [](MapScene& s, const Units&) {
+             s.Frame({Bit(CK::TOGGLESTATUS)});
+             WinCountdown = 30;
+             SavedNoticeTicks = 100;
+             LoadedNoticeTicks = 25;
+             s.Frame({}, 320, 240, 20);
+             s.Frame({}, 320, 240, 20);
+         },
+         [](MapScene& s, const Units&) {
+             EXPECT_EQ(s.view_->panels[kStatusMap], 1);
+             EXPECT_EQ(MissionWon, 1);
+             EXPECT_EQ(SavedNoticeTicks, 60);
+             EXPECT_EQ(LoadedNoticeTicks, 0);
+         }},
+        {"D opens the debug menu; a press on a line switches it and is no click on the map",
+         [](MapScene& s, const Units& u) {
+             HighlightTFUnit(s.view_, u[0], 0, 0);
+             KeyStates[32] = 0x80;
+             s.Frame({}, 50, 330);
+             KeyStates[32] = 0;
+             EXPECT_EQ(MapDebugMenuOpen, 1);
+             s.Frame({Bit(CK::SELECT)}, 50, 330);  // row 12: the debug overlay
+             EXPECT_EQ(DebugOverlay, 1);
+             EXPECT_EQ(s.highlighted_->count, 1) << "the highlight stays";
+             s.Frame({}, 50, 330);
+             s.Frame({Bit(CK::SELECT)}, 50, 318);  // row 13: the way test
+             s.Frame({}, 50, 318);
+             EXPECT_EQ(WayTestOn, 1);
+             // With the way test on, the pointer's button sets its points, not destinations.
+             KeyStates[256] = 0x80;
+             s.Frame({Bit(CK::SELECT)}, 320, 240);
+             KeyStates[256] = 0;
+             s.Frame({}, 320, 240);
+             EXPECT_EQ(WayTest.count, 1);
+             EXPECT_EQ(WayPointerSet, 0);
+             EXPECT_EQ(s.highlighted_->count, 1);
+             KeyStates[32] = 0x80;
+             s.Frame({}, 320, 240);
+             KeyStates[32] = 0;
+         },
+         [](MapScene&, const Units&) {
+             EXPECT_EQ(MapDebugMenuOpen, 0);
+             EXPECT_EQ(DebugOverlay, 1) << "the overlay stays on with the menu closed";
+             EXPECT_EQ(WayTestOn, 1);
+             DebugOverlay = 0;
+             ResetMapDebugMenu();
+         }},
         {"the win countdown reaches 0 and wins the mission",
          [](MapScene& s, const Units&) {
              WinCountdown = 30;
@@ -458,6 +524,42 @@ TEST(TacticalMap, AClickOnTheGroundSendsTheHighlightedUnitsThere) {
         FreeConstruct(way);
         DeleteConstructPool(VisiblePool);
         VisiblePool = visibleWas;
+    }
+}
+
+// The units the main view drew are pickable besides the members: a click on an enemy picks it (no way
+// point on the ground behind it) and its release sends the highlighted members to attack it; a unit of a
+// clan that is not hostile is picked and nothing is ordered.
+TEST(TacticalMap, AClickOnAnEnemySendsTheHighlightedUnitsToAttackIt) {
+    for (const int hostility : {kHostile, kNeutral}) {
+        SCOPED_TRACE(hostility);
+        MapScene s;
+        construct* a = s.At(0, 0, 10, 20000);
+        a->flags |= kConBusy;
+        construct* enemy = s.Unit(s.ga(), 3 * kTile, 1 * kTile, 10 * kTile);
+        std::memset(enemy->orient, 0, sizeof enemy->orient);
+        enemy->orient[0] = enemy->orient[4] = enemy->orient[8] = 32768;
+        enemy->sphere.radius = 20000;
+        enemy->flags |= kConBusy;
+        SetClanHostility(s.ema(), s.ga(), hostility);
+        s.view_->tacticalPool = CreateConstructPool(8, "tactical units");
+        AppendToConstructPool(s.view_->tacticalPool, enemy);
+        UpdateTFSelection(s.view_);
+        HighlightTFUnit(s.view_, a, 0, 0);
+        TaskForceScene::DrainQueues();
+        s.Frame({Bit(CommandoKey::SELECT)}, 627, 342);
+        EXPECT_EQ(WayPointerSet, 0);
+        s.Frame({}, 627, 342);
+        const std::vector<Posted> attack = OfType(TaskForceScene::Take(0), 358);
+        if (hostility == kHostile) {
+            ASSERT_EQ(attack.size(), 1u);
+            EXPECT_EQ(attack[0].units, (Units{a}));
+            EXPECT_EQ(attack[0].other, enemy);
+        } else {
+            EXPECT_TRUE(attack.empty());
+        }
+        enemy->flags &= ~kConBusy;
+        a->flags &= ~kConBusy;
     }
 }
 

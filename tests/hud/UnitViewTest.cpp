@@ -35,6 +35,7 @@ TEST(UnitView, EnteringAndLeavingTellTheClanAndMoveTheCameras) {
         EXPECT_EQ(u[0]->playerCell, OwnPlayer);
         EXPECT_EQ(MainViewSource, SatCamera);
         EXPECT_TRUE(StatCamera->flags & kConBusy);
+        EXPECT_EQ(s.view_->panelTimer, 200) << "the overlay says MANUAL CONTROL for two seconds";
         // Attached to the unit, and told of it again with every camera of the busy pools.
         EXPECT_EQ(TaskForceScene::CallsTo(StatCamera),
                   (Calls{{ItfcMethod::ATTACH, Word(u[0])}, {ItfcMethod::ATTACH, Word(u[0])}}));

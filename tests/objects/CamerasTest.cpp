@@ -4,19 +4,31 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "ai/Clan.h"
 #include "ai/RecordReplay.h"
 #include "core/Keys.h"
+#include "hud/TFSelection.h"
+#include "hud/TFView.h"
+#include "hud/TacticalMap.h"
 #include "objects/Cameras.h"
 #include "objects/MovieCamera.h"
 #include "objects/UnitShare.h"
 #include "objects/WayPointer.h"
+#include "render/ScreenText.h"
 #include "render/View.h"
 #include "render/Viewport.h"
 #include "vehicles/DemoLevel.h"
 #include "world/ConstructPool.h"
+#include "game/CutScenes.h"
+#include "game/Level.h"
+#include "net/Multiplayer.h"
+#include "world/Level.h"
+#include "world/Player.h"
 #include "world/Terrain.h"
 
 namespace kvtest {
@@ -134,6 +146,66 @@ TEST_F(Cameras, APathSkipsTheStretchesUnderTheGroundAndEndsInTheRightMode) {
         CallItfc(sat, ItfcMethod::CYCLEMODE, c.flag);
         EXPECT_EQ(CallItfc(sat, ItfcMethod::GETMODE), c.after) << c.mode;
     }
+}
+
+// FOLLOWTOGGLE on a unit far away: the camera jumps to the unit's framing and flies the one leg from there
+// to the unit (0.01 a tick, at most 100 ticks), moving from its first ticks; a leg of no length from the
+// jump point would hold it still for a second and double the flight. Nearer, it flies both legs (the
+// stretches under the ground skipped).
+TEST_F(Cameras, FollowingAFarUnitJumpsAndFliesOneLeg) {
+    construct* jeep = UnitsOf("Cut_Convoy").at(0);
+    const struct {
+        const char* name;
+        int32_t away;  // in x and z from the unit
+        int atMost;    // ticks to reach the unit
+    } cases[] = {{"far: jumps", 900000, 110}, {"near: two legs", 100000, 130}};
+    for (const auto& c : cases) {
+        construct* sat = Make(SatCamera_itfc);
+        sat->pos[0] = jeep->pos[0] - c.away;
+        sat->pos[2] = jeep->pos[2] - c.away;
+        sat->pos[1] = jeep->pos[1] + 150000;
+        CallItfc(sat, ItfcMethod::FOLLOWTOGGLE, reinterpret_cast<uintptr_t>(jeep));
+        ASSERT_EQ(CallItfc(sat, ItfcMethod::GETMODE), 4u) << c.name;
+        const int32_t start[3] = {sat->pos[0], sat->pos[1], sat->pos[2]};
+        Tick(sat, 2);
+        EXPECT_GT(std::hypot(double(sat->pos[0] - start[0]), double(sat->pos[1] - start[1]), double(sat->pos[2] - start[2])),
+                  200.0)
+            << c.name << ": the flight starts at once";
+        int ticks = 2;
+        while (CallItfc(sat, ItfcMethod::GETMODE) == 4 && ticks < 400) {
+            Tick(sat);
+            ++ticks;
+        }
+        EXPECT_EQ(CallItfc(sat, ItfcMethod::GETMODE), 6u) << c.name;
+        EXPECT_LE(ticks, c.atMost) << c.name;
+    }
+}
+
+// The cameras hold constructs by pointer: one that is freed (a load destroys action units' units) is
+// forgotten by every camera that held it.
+TEST_F(Cameras, CamerasForgetAFreedConstruct) {
+    construct* sat = Make(SatCamera_itfc);
+    construct* stat = Make(StatCamera_itfc);
+    construct* watch = Make(WatchCamera_itfc);
+    construct* kept = Dot(900000, 30000, 900000);
+    construct* gone = CreateConstruct(0, 0);
+    gone->pos[0] = 950000, gone->pos[1] = 30000, gone->pos[2] = 900000;
+    gone->sphere.radius = 1000;
+    CallItfc(sat, ItfcMethod::ADDTARGET, reinterpret_cast<uintptr_t>(gone));
+    CallItfc(sat, ItfcMethod::ADDTARGET, reinterpret_cast<uintptr_t>(kept));
+    CallItfc(stat, ItfcMethod::ATTACH, reinterpret_cast<uintptr_t>(gone));
+    CallItfc(watch, ItfcMethod::ATTACH, reinterpret_cast<uintptr_t>(kept));
+    CallItfc(watch, ItfcMethod::SETWATCHVALUE, reinterpret_cast<uintptr_t>(gone));
+    FreeConstruct(gone);
+    EXPECT_EQ(SatCameraTargetCount(sat), 1);
+    SatCameraState state{};
+    ASSERT_TRUE(GetSatCameraState(sat, &state));
+    EXPECT_EQ(state.followed, kept);
+    // Their ticks and framing touch only what is left.
+    const int32_t standing[3] = {stat->pos[0], stat->pos[1], stat->pos[2]};
+    for (construct* c : {sat, stat, watch}) Tick(c, 3);
+    CallItfc(sat, ItfcMethod::FRAMETARGETS, 1);
+    EXPECT_EQ(std::memcmp(standing, stat->pos, sizeof standing), 0) << "the static camera has no target";
 }
 
 TEST_F(Cameras, TheStaticCameraReaimsWhenLeftBehindOrTouched) {
@@ -380,15 +452,142 @@ TEST_F(MovieCam, APickedActionUnitIsLockedAndEditedByTheKeys) {
     EXPECT_EQ(slot[0], x + 1000);
 }
 
-TEST_F(MovieCam, ATestWaveNeedsItsTypeAndTeardownFreesTheWaves) {
+// The overlay stands aside only for the record/replay panel: with the panel hidden (a clean-view replay)
+// it shows the key frames of the camera's path. Its tick sets the phase word as other types do.
+TEST_F(MovieCam, TheOverlayShowsTheKeyFramesWhereThePanelIsNotShown) {
     construct* cam = MakeMovieCamera();
+    int32_t size = 0;
+    auto* block = reinterpret_cast<uint8_t*>(CallItfc(cam, ItfcMethod::GETITFCDATA, reinterpret_cast<uintptr_t>(&size)));
+    const int32_t two = 2;
+    std::memcpy(block + kMovieSavedKeyCount, &two, 4);
+    CallItfc(cam, ItfcMethod::SETITFCDATA, reinterpret_cast<uintptr_t>(block));
+    qzFree(block);
+    static std::vector<std::string> texts;
+    SetScreenTextSink([](int32_t, int32_t, int32_t, const char* text) { texts.push_back(text); });
+    const struct {
+        int32_t panelShown;
+        bool drawn;
+    } cases[] = {{1, false}, {0, true}};
+    for (const auto& c : cases) {
+        texts.clear();
+        RecordReplayPanelShown = c.panelShown;
+        CallItfc(cam, ItfcMethod::DRAWOVERLAY, 0);
+        const bool keyFrames = std::find(texts.begin(), texts.end(), "2 keyframes ") != texts.end();
+        EXPECT_EQ(keyFrames, c.drawn) << c.panelShown;
+        EXPECT_EQ(texts.empty(), !c.drawn) << c.panelShown;
+    }
+    SetScreenTextSink(nullptr);
+    RecordReplayPanelShown = 0;
+    Step(cam, Keys({}));
+    EXPECT_EQ(cam->effectPhase, 127);
+}
+
+// The view loop's pick: the action unit's unit nearest before the eye whose projected sphere holds the
+// screen point; not the player's own unit, nothing behind the eye, nothing beside the point.
+TEST_F(MovieCam, TheViewPicksTheNearestActionUnitMemberBeforeTheEye) {
+    ASSERT_NE(MainViewPort, nullptr);
+    construct* near = UnitsOf("Cut_Convoy").at(0);
+    construct* far = UnitsOf("Cut_Convoy").at(1);
+    // Both jeeps on one line ahead of the eye, looking along +z.
+    std::memcpy(far->pos, near->pos, sizeof far->pos);
+    far->pos[2] += 30000;
+    const FixMatrix straight = {{32767, 0, 0, 0, 32767, 0, 0, 0, 32767}};
+    MainViewPort->view = straight;
+    MainViewPort->focal[0] = MainViewPort->focal[1] = 400;
+    MainViewPort->cameraPos = FixVec{near->pos[0], near->pos[1], near->pos[2] - 20000};
+    const int32_t cx = MainViewPort->centreX, cy = MainViewPort->centreY;
+    EXPECT_EQ(PickActionUnitMember(cx, cy), near);
+    EXPECT_EQ(PickActionUnitMember(cx + 300, cy), nullptr) << "beside the point";
+    PlayerUnit = near;
+    EXPECT_EQ(PickActionUnitMember(cx, cy), far) << "the player's own unit is passed over";
+    PlayerUnit = nullptr;
+    MainViewPort->cameraPos.z = far->pos[2] + 20000;  // both behind the eye
+    EXPECT_EQ(PickActionUnitMember(cx, cy), nullptr);
+}
+
+// A load destroys and makes action units' units again: a camera whose locked unit is freed lets go of the
+// lock, and its keys and overlay no longer reach the unit.
+TEST_F(MovieCam, ALockOnAFreedUnitIsLetGo) {
+    construct* cam = MakeMovieCamera();
+    AUDef* au = NamedAUDef("Cut_Convoy");
+    PickedConstruct = UnitsOf("Cut_Convoy").at(0);
     Step(cam, Keys({}));
     Step(cam, Keys({18}));
-    if (FindItfc("Wave")) {
-        EXPECT_EQ(MovieCameraWaveCount(), 1);
-    } else {
-        EXPECT_EQ(MovieCameraWaveCount(), 0) << "without the Wave type nothing is dropped";
+    PickedConstruct = nullptr;
+    AUDef_itfc(au, ItfcMethod::DESTROY);
+    for (int i = 0; i < ClanCount; ++i) BuildAUWaypointLists(ClanTable[i]);
+    UpdateTFSelection(PlayerTFView);
+    FlushQZEvents();
+    RecordReplayPanelShown = 0;
+    CallItfc(cam, ItfcMethod::DRAWOVERLAY, 0);
+    KeyStates[0x4D] = 0x80;
+    Step(cam, Keys({}));
+    KeyStates[0x4D] = 0;
+    EXPECT_FALSE(au->placed) << "nothing placed it again";
+    // Fire 1 now drops a wave (or nothing without the type) instead of releasing a lock.
+    Step(cam, Keys({}));
+    Step(cam, Keys({18}));
+    EXPECT_EQ(MovieCameraWaveCount(), FindItfc("Wave") ? 1 : 0);
+    FreeMovieCameraWaves();
+}
+
+// The local player is put into the movie camera through his action unit: its units give way to a placed
+// camera at his start position, which takes his input and the level's cameras; again, a new one.
+TEST_F(MovieCam, SetMovieCameraPutsThePlayersActionUnitIntoTheCamera) {
+    AUDef* au = NamedAUDef("Cut_Convoy");
+    SetMovieCamera();
+    EXPECT_FALSE(OwnPlayer->flags & 0x80) << "without an action unit nothing happens";
+    EXPECT_EQ(au->pool->count, 2);
+    const int32_t start[6] = {900000, 40000, 880000, 0, 0, 0};  // z, y, x, two words, heading
+    SetPlayerAU(OwnPlayer, au);
+    std::memcpy(OwnPlayer->startPosition, start, sizeof start);
+    // The player's action unit stands for the side of abstract clan 2, as a networked level makes it.
+    AUDef_itfc(au, ItfcMethod::DESTROY);
+    au->abstractClan = 2;
+    for (int pass = 0; pass < 2; ++pass) {
+        SetMovieCamera();
+        ASSERT_NE(au->pool, nullptr);
+        ASSERT_EQ(au->pool->count, 1) << pass;
+        construct* cam = au->pool->constructs[0];
+        EXPECT_EQ(cam->itfc, MovieCamera_itfc) << pass;
+        EXPECT_TRUE(au->placed && (cam->flags & kConstructPlaced)) << pass;
+        EXPECT_EQ(cam->pos[0], 880000) << pass;
+        EXPECT_EQ(cam->pos[2], 900000) << pass;
+        EXPECT_EQ(cam->clan, AbstractClanMap[2]) << pass;
+        EXPECT_EQ(cam->playerCell, OwnPlayer) << pass;
+        EXPECT_STREQ(OwnPlayer->unitType, "MovieCamera");
+        EXPECT_TRUE(OwnPlayer->flags & 0x80);
+        SatCameraState state{};
+        ASSERT_TRUE(GetSatCameraState(SatCamera, &state));
+        EXPECT_EQ(state.followed, cam) << pass;
     }
+    SetPlayerAU(OwnPlayer, nullptr);
+    OwnPlayer->flags &= ~0x80u;
+}
+
+// Waves are dropped in the camera's tick, while the busy pools are walked (where joining or leaving them
+// directly is fatal): they join their pool through the deferred events, and the 65th takes the place of
+// the oldest. The teardown frees them.
+TEST_F(MovieCam, TestWavesAreDroppedInTheTickAndTeardownFreesThem) {
+    construct* cam = MakeMovieCamera();
+    if (!FindItfc("Wave")) {
+        Step(cam, Keys({}));
+        Step(cam, Keys({18}));
+        EXPECT_EQ(MovieCameraWaveCount(), 0) << "without the Wave type nothing is dropped";
+        return;
+    }
+    for (int i = 0; i < 65; ++i) {
+        BuzyGuard = 1;
+        Step(cam, Keys({}));
+        Step(cam, Keys({18}));
+        BuzyGuard = 0;
+        FlushQZEvents();
+    }
+    EXPECT_EQ(MovieCameraWaveCount(), 64);
+    int busyWaves = 0;
+    for (int i = 0; i < BuzyPools[0]->count; ++i)
+        if (BuzyPools[0]->constructs[i]->itfc == FindItfc("Wave")) ++busyWaves;
+    EXPECT_EQ(busyWaves, 64) << "every wave standing ticks; the oldest has gone";
     FreeMovieCameraWaves();
     EXPECT_EQ(MovieCameraWaveCount(), 0);
 }

@@ -3,6 +3,7 @@
 // placement relative to an owner and focus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "core/Memory.h"
 #include "core/Package.h"
 #include "host/Fs.h"
+#include "objects/Elements_local.h"
 #include "objects/ObjectFixtures.h"
 #include "support/Fatal.h"
 #include "support/MemTrack.h"
@@ -426,6 +428,30 @@ TEST_F(ConstructResTest, ShardListsAndBursting) {
     DestroySubConstructs(&owned);
     EXPECT_EQ(owned.count, 0);
     FreeConstruct(hut);
+}
+
+// A breaking building's shards spin at 0..2047 about each axis: the random word's top eleven bits, never
+// below 0.
+TEST_F(ConstructResTest, ABreakingBuildingsShardsSpinAt0To2047) {
+    construct* building = CreateConstruct(0, 0);
+    construct* part = reinterpret_cast<construct*>(Piece_itfc(nullptr, ItfcMethod::CREATE, 0));
+    part->lod[0] = kvtest::MakeGeom(1, 0);
+    construct* list[1] = {part};
+    OwnedConstructs owned{1, list};
+    float lowest = 4096.0f, highest = -4096.0f;
+    for (int i = 0; i < 32; ++i) {
+        elements::BreakApart(building, nullptr, &owned);
+        const auto* rec = static_cast<const ShardRecord*>(part->itfcData);
+        for (float s : rec->spin) lowest = std::min(lowest, s), highest = std::max(highest, s);
+        ClearQZEvents();
+        DeactivateConstruct(part);
+        part->flags &= ~(kConBusy | kConEventPending);
+    }
+    EXPECT_GE(lowest, 0.0f);
+    EXPECT_LE(highest, 2047.0f);
+    EXPECT_GT(highest, 1023.0f) << "the upper half of the range is reached";
+    FreeConstruct(part);
+    FreeConstruct(building);
 }
 
 TEST_F(ConstructResTest, FocusNestsAndRestoresTheBusyLevel) {

@@ -180,6 +180,34 @@ TEST_F(Scenery, ATreeSwingsBackAndAHitWhileItMovesOnlyDamagesIt) {
     EXPECT_FALSE(elements::BusyOrPending(tree)) << "it stops ticking";
 }
 
+// A tree whose palette or billboards animate keeps ticking when its swing ends, and its animation runs
+// on; a plain tree stops ticking.
+TEST_F(Scenery, AnAnimatedTreeKeepsTickingAfterItsSwing) {
+    AddRules("Tree_resistance \"swing\" \"swing\";\n");
+    const struct {
+        const char* name;
+        bool palette, billboards, busy;
+    } cases[] = {{"plain", false, false, false}, {"palette", true, false, true}, {"billboards", false, true, true}};
+    Unit* jeep = Entry("Jeep", "none");
+    Striker ram(jeep, DamageRecord{40, 0, 3});
+    int n = 0;
+    for (const auto& c : cases) {
+        construct* tree = Make(MultiScenery_itfc, Entry("Tree", "scen/tree"));
+        Place(tree, (2 + n++) * kTile + 3000, 2 * kTile + 3000);
+        elements::MultiSceneryBlock* t = Data(tree);
+        t->lit.paletteAnim = c.palette;
+        t->lit.bboardAnim = c.billboards;
+        ram.Strike(tree, tree->pos[0] + 8000, tree->pos[1], tree->pos[2]);
+        ASSERT_EQ(t->moving, 1) << c.name;
+        EXPECT_LT(Settle(tree), 400) << c.name;
+        EXPECT_EQ(elements::BusyOrPending(tree), c.busy) << c.name;
+        if (!c.busy) continue;
+        const int32_t phase = tree->effectPhase;
+        Ticks(tree, 4);
+        EXPECT_NE(tree->effectPhase, phase) << c.name << ": the animation runs on";
+    }
+}
+
 TEST_F(Scenery, AMastBendsOnceInItsWindowAndStaysBent) {
     AddRules("Mast_resistance \"bend\" \"bend\";\n");
     construct* mast = Make(MultiScenery_itfc, Entry("Mast", "scen/tree"));

@@ -331,13 +331,18 @@ TEST_F(UnitRecordTest, TableOfHits) {
         int slot = -1;
         if (attacker) {
             victim->hits[0] = shell;
+            victim->hitOwners[0] = attacker;  // as the collision records it
             slot = 0;
         }
+        // The shell, back in its shared pool, is fired by another unit before the victim reads its slot:
+        // the hit stays the attacker's.
+        shell->owner = c.attackerClan >= 0 ? Make(ClanTable[(c.attackerClan + 1) % 3]) : nullptr;
         const int32_t s = ApplyHitToUnit(victim, slot, &TB(victim)->state, &c.damage);
         EXPECT_EQ(TB(victim)->state.shield, c.shieldAfter) << c.name;
         EXPECT_EQ(s, c.structureDamage) << c.name;
         EXPECT_EQ(Active(SharedPoolId::ShieldHit), c.effects) << c.name;
         EXPECT_EQ(TB(victim)->share.hitFlag, 1) << c.name;
+        EXPECT_EQ(TB(victim)->share.buttonWord, 1) << c.name << ": its task button's icon flashes";
         EXPECT_EQ(Queued(1), c.victimMsgs) << c.name;
         if (attacker) {
             EXPECT_EQ(Queued(c.attackerClan), c.attackerMsgs) << c.name;
@@ -369,6 +374,7 @@ TEST_F(UnitRecordTest, StructureToZeroThrowsDebrisAndCreditsTheKill) {
         construct* shell = CreateConstruct(0, 0);
         shell->owner = killer;
         victim->hits[1] = shell;
+        victim->hitOwners[1] = killer;  // as the collision records it
         const int32_t push[3] = {0, 0, 0};
         SpawnDebris(victim, 1, &TB(victim)->state, push, 12, 1);
         EXPECT_EQ(TB(victim)->state.structure, 8);
@@ -381,7 +387,7 @@ TEST_F(UnitRecordTest, StructureToZeroThrowsDebrisAndCreditsTheKill) {
         // A further hit on the wreck credits nothing more.
         SpawnDebris(victim, 1, &TB(victim)->state, push, 4, 1);
         EXPECT_EQ(TB(killer)->share.killCount, armed ? 1 : 0);
-        victim->hits[1] = nullptr;
+        victim->hits[1] = victim->hitOwners[1] = nullptr;
         FreeConstruct(shell);
         for (int i = 0; i < SharedPool(SharedPoolId::Fragment)->count; ++i) {
             DeactivateConstruct(SharedPool(SharedPoolId::Fragment)->constructs[i]);
@@ -457,6 +463,7 @@ TEST_F(UnitRecordTest, AUnitThatLeavesIsNeverReadThroughAStalePointer) {
     AppendToConstructPool(shells, shell);
     AppendToConstructPool(VisiblePool, me);
     me->hits[0] = shell;
+    me->hitOwners[0] = gone;
     ReloadUnit = gone;
     // My clan knows both as threats: the one that leaves is taken out and the clan's AI is told.
     for (construct* t : {gone, other}) {
@@ -477,6 +484,8 @@ TEST_F(UnitRecordTest, AUnitThatLeavesIsNeverReadThroughAStalePointer) {
     EXPECT_EQ(r.threats[0].con, other);
     EXPECT_EQ(shell->owner, nullptr);
     EXPECT_EQ(ReloadUnit, nullptr);
+    EXPECT_EQ(me->hits[0], shell);
+    EXPECT_EQ(me->hitOwners[0], nullptr);
     // The shell's hit now has no attacker: no messages, no credit.
     DrainQueues();
     DamageRecord d{0, 5, 5};

@@ -606,8 +606,9 @@ TEST_F(Weapons, StoredFormsComeBackAndDamagedOnesAreRefused) {
 // ---- Mended faults.
 
 // A capsule whose light names no palette cannot take its colours: it is refused when it is made. A wave
-// whose ramp table is short is refused instead of running on half-set values.
-TEST_F(Weapons, ACapsuleLightWithoutPaletteAndAShortWaveRampAreRefused) {
+// whose ramp table is short is refused instead of running on half-set values; a longer one is read up to
+// its table's end.
+TEST_F(Weapons, ACapsuleLightWithoutPaletteAndAShortWaveRampAreRefusedALongRampIsCut) {
     datakit::ObjectFile capsule = datakit::BoxObject(2, 2, 2, {100, 200, 100});
     datakit::ObjPoint tip;
     capsule.points.push_back(tip);
@@ -631,6 +632,16 @@ TEST_F(Weapons, ACapsuleLightWithoutPaletteAndAShortWaveRampAreRefused) {
         EXPECT_NE(std::string(e.what()).find("holds 255 bytes, not 256"), std::string::npos) << e.what();
     }
     ResetCCADStaging();
+
+    // A longer ramp gives its first 256 bytes; the rest is not read.
+    std::vector<uint8_t> longer(300, 9);
+    longer[255] = 42;
+    ASSERT_TRUE(datakit::WriteFile("AnimTables/wave/endmot", longer));
+    host::FlushDirectoryCache();
+    auto* w = reinterpret_cast<construct*>(Wave_itfc(nullptr, ItfcMethod::CREATE, reinterpret_cast<uintptr_t>("Objects\\wavetest")));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(static_cast<const WaveBlock*>(w->itfcData)->endRamp[255], 42);
+    CallItfc(w, ItfcMethod::DESTROY, 0);
 }
 
 // The test wave cycles in 1250 ticks: it fades in, holds and fades out, its texture running between the

@@ -931,6 +931,37 @@ TEST_F(ViewFixture, PolygonEmittersClipOnlyWhatCrossesTheNearPlane) {
     DrawCallCount = 0;
 }
 
+// A billboard quad that reaches before the near plane (a muzzle's flash before the cockpit's eye) is
+// clipped and drawn with its own blending: added to what lies behind it (mode 0) or blended by its
+// alpha (mode 2), never opaque.
+TEST_F(ViewFixture, ABlendedFaceCrossingTheNearPlaneKeepsItsBlending) {
+    host::GfxSurface* t = kvtest::CheckerSurface(16, 0xFFFFFFFF, 0xFFFFFFFF);
+    Tex tex{};
+    tex.surface = t;
+    const uint8_t red[4] = {100, 0, 0, 255}, half[4] = {200, 0, 0, 128};
+    for (const int32_t nearZ : {3000, 100}) {
+        SCOPED_TRACE(nearZ);
+        GeomPoint pts[4] = {CamPoint(-3000, -3000, 3000), CamPoint(3000, -3000, 3000), CamPoint(3000, 3000, 3000),
+                            CamPoint(-3000, 3000, nearZ)};
+        FaceBuf buf(4);
+        GeomFace* f = buf.face();
+        f->vertexCount = 4;
+        f->texture = &tex;
+        f->nearZ = 100;
+        for (int i = 0; i < 4; ++i) FaceVerts(f)[i] = {&pts[i], 0.5f, 0.5f};
+        for (const int mode : {0, 2}) {
+            SCOPED_TRACE(mode);
+            host::Clear(device_, 0, nullptr, host::GfxClearTarget | host::GfxClearZBuffer, 0x000040u, 1.0f, 0);
+            DrawFaceBlended(f, mode, red, half, 255);
+            // Mode 0 adds red 100 to the dark blue; mode 2 lays red 200 over it at half opacity.
+            const uint32_t p = Pixel(80, 62);
+            EXPECT_NEAR(int(p & 0xFF), mode == 0 ? 0x40 : 0x20, 2) << "what lies behind shows through";
+            EXPECT_NEAR(int((p >> 16) & 0xFF), 100, 2);
+        }
+    }
+    host::DeleteSurface(t);
+}
+
 TEST_F(ViewFixture, SegmentsAreRibbonsAcrossTheirLongerAxis) {
     // Mostly along z: the ribbon is 3000 units wide along x; mostly along x: along z.
     SetView({0, 10000, 0}, {{32768, 0, 0, 0, 0, 32767, 0, -32767, 0}});  // looking straight down

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "host/Gfx.h"
 #include "platform/Bitmap.h"
@@ -18,7 +19,10 @@
 #include "render/SpecialRoutines.h"
 #include "render/Terrain.h"
 #include "support/MemTrack.h"
+#include "hud/TFView.h"
 #include "world/Construct.h"
+#include "world/ConstructPool.h"
+#include "world/Level.h"
 #include "world/TickCounter.h"
 #include "support/TextDevice.h"
 
@@ -276,6 +280,11 @@ TEST(SpecialRoutines, BracketsOfTheOwnClanCarryTheirLabels) {
     PlayerClan = &own;
     construct unit{};
     unit.itfc = BracketUnit_itfc;
+    // The unit is a member of the task force; the side's other units carry no key.
+    TFView view{};
+    view.members = CreateConstructPool(4, "bracket members");
+    TFView* savedView = PlayerTFView;
+    PlayerTFView = &view;
     struct Case {
         const char* name;
         Clan* clan;
@@ -294,9 +303,12 @@ TEST(SpecialRoutines, BracketsOfTheOwnClanCarryTheirLabels) {
         {"stealth engaged and wanted", &own, 2, 0, 1, 1, 16, 1 + 12},
         {"one stealth byte, blink off", &own, 2, 0, 1, 0, 16, 1},
         {"one stealth byte, blink on", &own, 2, 0, 0, 1, 32, 1 + 12},
+        {"no member: no key", &own, 0, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        view.members->count = 0;
+        if (std::string(c.name) != "no member: no key") AppendToConstructPool(view.members, &unit);
         unit.clan = c.clan;
         unit.bytes2[0] = c.group;
         BracketRecord = UnitShare{};
@@ -316,6 +328,9 @@ TEST(SpecialRoutines, BracketsOfTheOwnClanCarryTheirLabels) {
     EXPECT_EQ(CurrentColour, 0x00FF8080u);
     PlayerClan = savedPlayer;
     FrameCounter = savedTick;
+    PlayerTFView = savedView;
+    view.members->count = 0;
+    DeleteConstructPool(view.members);
 }
 
 TEST(SpecialRoutines, FilledRectBlendsOnlyWhenTranslucent) {

@@ -118,5 +118,42 @@ TEST_F(CockpitView, TheJeepsCockpitShowsTheOverlayAndTheTargetMarks) {
     CompareWithReducedReference("status_map", 640, 480, status);
 }
 
+// A jeep firing, seen from its cockpit in the frame of a shot and a tick later: the bullet is a small hot
+// glow (a tracer) and the aim marker stands where the look meets the world. The bullet was drawn as a lit box some 800 world units across: before the cockpit an opaque
+// dark square up to 140 pixels wide in the first frames of each shot.
+TEST_F(CockpitView, AFiringJeepShowsItsBulletAsATracer) {
+    construct* jeep = UnitsOf("EMA_TaskForce").at(0);
+    Enter(jeep);
+    ConstructPool* bullets = FindConstructPool("Bullet");
+    ASSERT_NE(bullets, nullptr);
+    auto flying = [bullets] {
+        int n = 0;
+        for (int i = 0; i < bullets->count; ++i) n += (bullets->constructs[i]->flags & kConActive) != 0;
+        return n;
+    };
+    // No dark block (4 x 4 pixels) in the middle of the view, where the bullet flies.
+    auto darkBlocks = [](const std::vector<uint32_t>& picture) {
+        const std::vector<uint32_t> blocks = ReduceToBlocks(640, 480, picture);
+        int dark = 0;
+        for (int by = 30; by < 90; ++by)
+            for (int bx = 50; bx < 110; ++bx) {
+                const uint32_t b = blocks[size_t(by * 160 + bx)];
+                dark += ((b >> 16) & 0xFF) < 60 && ((b >> 8) & 0xFF) < 60 && (b & 0xFF) < 60;
+            }
+        return dark;
+    };
+    for (int i = 0; i < 20 && flying() == 0; ++i) Step(Keys({kKeyFire1}));
+    ASSERT_GT(flying(), 0);
+    const std::vector<uint32_t> cockpit = Frame();
+    CompareWithReducedReference("cockpit_firing", 640, 480, cockpit);
+    EXPECT_EQ(darkBlocks(cockpit), 0);
+
+    // A tick later the bullet glows some 3000 world units ahead.
+    Step(ControlInput{});
+    const std::vector<uint32_t> tracer = Frame();
+    CompareWithReducedReference("cockpit_tracer", 640, 480, tracer);
+    EXPECT_EQ(darkBlocks(tracer), 0);
+}
+
 }  // namespace
 }  // namespace kvtest

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DemoLevel.h"
+#include "platform/Font.h"
 #include "core/Fix3D.h"
 #include "objects/Elements.h"
 #include "objects/Elements_local.h"
@@ -246,6 +247,14 @@ TEST_F(DemoBase, ASavedGameKeepsTheDestroyedDepotAndTheHalfOpenGate) {
 class DemoBaseView : public DemoLevel {
 public:
     DemoBaseView() { width_ = 160, height_ = 120; }
+    void SetUp() override {
+        DemoLevel::SetUp();
+        LoadFont();  // the units' brackets carry their key labels
+    }
+    void TearDown() override {
+        FreeFont();
+        DemoLevel::TearDown();
+    }
 
     // The camera looks at tile point (16.3, 47.6) on the base from 90000 world units, turned 30 degrees
     // from the west-facing view and 30 degrees down.

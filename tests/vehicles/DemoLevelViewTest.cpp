@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DemoLevel.h"
+#include "platform/Font.h"
 #include "render/ReferencePicture.h"
 #include "render/View.h"
 #include "render/Viewport.h"
@@ -23,8 +24,13 @@ public:
     // camera's own, close by, as it stands when it is placed.
     void SetUp() override {
         DemoLevel::SetUp();
+        LoadFont();  // the units' brackets carry their key labels
         CallItfc(SatCamera, ItfcMethod::ATTACH, 0);
         CallItfc(SatCamera, ItfcMethod::PLACE, 0);
+    }
+    void TearDown() override {
+        FreeFont();
+        DemoLevel::TearDown();
     }
 
     // The camera is attached to the unit; the world runs so that it settles on it.

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "ai/RecordReplay.h"
+#include "core/Config.h"
+#include "core/Fix3D.h"
 #include "core/FixMath.h"
 #include "core/Rules.h"
 #include "objects/EffectTypes.h"
@@ -54,7 +56,8 @@ TEST_F(DemoLevel, BothSidesOfTheIslandAreJeepsStandingOnTheGround) {
     const struct {
         const char* au;
         const char* clan;
-    } sides[] = {{"EMA_TaskForce", "EMA"}, {"GA_Outpost", "GA"}};
+        const char* directory;  // the G.A. patrol's jeeps are the E.M.A. jeep's make in G.A. colours
+    } sides[] = {{"EMA_TaskForce", "EMA", "Objects\\ema\\jeep"}, {"GA_Outpost", "GA", "Objects\\ga\\patroljeep"}};
     for (const auto& side : sides) {
         const auto units = UnitsOf(side.au);
         ASSERT_EQ(units.size(), 2u) << side.au;
@@ -77,7 +80,7 @@ TEST_F(DemoLevel, BothSidesOfTheIslandAreJeepsStandingOnTheGround) {
             EXPECT_EQ(b->head.state.shield, 60);
             EXPECT_EQ(b->head.state.structure, 80);
             EXPECT_EQ(b->head.state.energy, 100);
-            EXPECT_STREQ(b->directory, "Objects\\ema\\jeep");
+            EXPECT_STREQ(b->directory, side.directory);
             EXPECT_NE(b->head.cockpit, nullptr);
             EXPECT_NE(b->head.missileWarning, nullptr);
             EXPECT_NE(b->head.lockWarning, nullptr);
@@ -147,6 +150,11 @@ TEST_F(DemoLevel, TheOverlaySetsTheCockpitWarningsFromTheUnitRecord) {
 
 // Each view answers its own: inside, the turret takes its cockpit limits and the player view is told it
 // looks from inside; outside and on release, the normal limits and an outside player view.
+// The views of the main viewport set the turret's cockpit limits from inside only, and the player view's
+// flag for both the inside and the outside view (the view sits in the unit) until a camera takes the
+// viewport. With the free torso look, each change of that flag converts the look yaw between the unit's
+// frame and the world's by the unit's heading: the turret keeps its aim in the world when the view's
+// source changes (it swung by the heading, about 53 degrees at a heading of 59992).
 TEST_F(DemoLevel, InsideAndOutsideViewsEachReportTheirOwnView) {
     construct* c = UnitsOf("EMA_TaskForce")[0];
     EMAJeepBlock* b = JB(c);
@@ -156,21 +164,51 @@ TEST_F(DemoLevel, InsideAndOutsideViewsEachReportTheirOwnView) {
     TFView view{};
     TFView* saved = PlayerTFView;
     PlayerTFView = &view;
+    FixMatrix turned;
+    MatrixFromYawPitch(&turned, 59992, 102943);
+    std::memcpy(c->orient, turned.m, sizeof c->orient);
+    int32_t angles[3];
+    AnglesFromMatrix(angles, &turned);
+    const int32_t heading = angles[2];
+    ASSERT_NE(heading, 0);
+    const int freeLookWas = free_torso_look;
+    // The look's yaw in the world: relative to the heading while the view sits in the unit.
+    auto worldYaw = [&] {
+        const int64_t y = int64_t(view.lookYaw) + (view.insideView ? heading : 0);
+        return ((y % kFixFullTurn) + kFixFullTurn) % kFixFullTurn;
+    };
     const struct {
         ItfcMethod method;
-        uint8_t inside;
-    } steps[] = {{ItfcMethod::VIEWINSIDE, 1}, {ItfcMethod::VIEWOUTSIDE, 0}, {ItfcMethod::VIEWINSIDE, 1},
-                 {ItfcMethod::VIEWRELEASE, 0}};
-    for (const auto& st : steps) {
-        EXPECT_EQ(CallItfc(c, st.method, reinterpret_cast<uintptr_t>(&vp)), 0u);
-        EXPECT_EQ(view.insideView, st.inside) << static_cast<int>(st.method);
-        EXPECT_EQ(b->turret.cockpitLimits, st.inside) << static_cast<int>(st.method);
+        uint8_t cockpit, inUnit;
+    } steps[] = {{ItfcMethod::VIEWINSIDE, 1, 1}, {ItfcMethod::VIEWOUTSIDE, 0, 1}, {ItfcMethod::VIEWRELEASE, 0, 0},
+                 {ItfcMethod::VIEWINSIDE, 1, 1}, {ItfcMethod::VIEWRELEASE, 0, 0}};
+    for (int freeLook : {0, 1}) {
+        free_torso_look = freeLook;
+        PlayerUnit = c;
+        view.lookYaw = 1000;
+        view.insideView = 0;
+        const int64_t world = worldYaw();
+        for (const auto& st : steps) {
+            SCOPED_TRACE(static_cast<int>(st.method));
+            EXPECT_EQ(CallItfc(c, st.method, reinterpret_cast<uintptr_t>(&vp)), 0u);
+            EXPECT_EQ(view.insideView, st.inUnit);
+            EXPECT_EQ(b->turret.cockpitLimits, st.cockpit);
+            if (freeLook) EXPECT_EQ(worldYaw(), world);
+            else EXPECT_EQ(view.lookYaw, 1000) << "without the free look the yaw is not converted";
+        }
     }
+    // Without a player unit only the flag is stored.
+    PlayerUnit = nullptr;
+    CallItfc(c, ItfcMethod::VIEWINSIDE, reinterpret_cast<uintptr_t>(&vp));
+    EXPECT_EQ(view.insideView, 1);
+    EXPECT_EQ(view.lookYaw, 1000);
     // Another viewport leaves the unit's own state alone.
+    CallItfc(c, ItfcMethod::VIEWRELEASE, reinterpret_cast<uintptr_t>(&vp));
     ViewPort other{};
     CallItfc(c, ItfcMethod::VIEWINSIDE, reinterpret_cast<uintptr_t>(&other));
     EXPECT_EQ(view.insideView, 0);
     EXPECT_EQ(b->turret.cockpitLimits, 0);
+    free_torso_look = freeLookWas;
     PlayerTFView = saved;
     MainViewPort = savedMain;
 }

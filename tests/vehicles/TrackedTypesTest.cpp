@@ -4,6 +4,7 @@
 // the AI's rules, hits, death and wreck, the saved forms, and the tank's flares.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,12 +21,13 @@
 #include "objects/SharedPools.h"
 #include "objects/UnitRecord.h"
 #include "support/DebugCapture.h"
-#include "vehicles/DemoLevel.h"
+#include "vehicles/Showroom.h"
 #include "vehicles/types/EMAHaubitze.h"
 #include "vehicles/types/EMALinebacker.h"
 #include "vehicles/types/EMASnowMob.h"
 #include "vehicles/types/EMATank.h"
 #include "vehicles/types/VehicleTypes.h"
+#include "vehicles/modules/HullContact_local.h"
 #include "vehicles/modules/ModuleSaved.h"
 #include "world/Level.h"
 #include "world/Terrain.h"
@@ -54,10 +56,6 @@ const Kind kKinds[] = {
      offsetof(EMASnowMobBlock, drive), offsetof(EMASnowMobBlock, lighting), 14},
 };
 
-template <typename T>
-T* At(construct* c, size_t offset) {
-    return reinterpret_cast<T*>(static_cast<char*>(c->itfcData) + offset);
-}
 VehicleHead* Head(construct* c, const Kind& k) { return At<VehicleHead>(c, k.head); }
 WeaponTurret* Turret(construct* c, const Kind& k) { return At<WeaponTurret>(c, k.turret); }
 ChainDrive* DriveOf(construct* c, const Kind& k) { return At<ChainDrive>(c, k.drive); }
@@ -67,43 +65,6 @@ EMAHaubitzeBlock* HaubitzeOf(construct* c) { return static_cast<EMAHaubitzeBlock
 EMALinebackerBlock* LinebackerOf(construct* c) { return static_cast<EMALinebackerBlock*>(c->itfcData); }
 EMASnowMobBlock* SnowMobOf(construct* c) { return static_cast<EMASnowMobBlock*>(c->itfcData); }
 
-const char* NameOf(construct* c) { return reinterpret_cast<const char*>(CallItfc(c, ItfcMethod::GETNAME)); }
-
-std::string FatalText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const FatalExit& e) {
-        return e.what();
-    }
-    return "";
-}
-
-// While alive, the unit's clan holds the other unit in its threat list (so that the AI keeps it as a
-// target).
-struct HeldThreat {
-    Clan* clan;
-    HeldThreat(construct* unit, construct* threat) : clan(unit->clan) { clan->threats[clan->threatCount++].con = threat; }
-    ~HeldThreat() { clan->threats[--clan->threatCount].con = nullptr; }
-};
-
-// While alive, the unit holds the other as its lock target, complete or not, and has it in its own threat
-// list (where the unit record's tick looks for it).
-struct HeldLock {
-    UnitShare* rec;
-    HeldLock(construct* unit, construct* target, bool complete) : rec(GetUnitShare(unit)) {
-        rec->threats[rec->threatCount++].con = target;
-        rec->lockTarget = target;
-        rec->locked = complete ? 1 : 0;
-        rec->lockCountdown = complete ? 0 : 1000;
-    }
-    ~HeldLock() {
-        rec->threats[--rec->threatCount].con = nullptr;
-        rec->lockTarget = nullptr;
-        rec->lockEntry = nullptr;
-        rec->locked = 0;
-    }
-};
-
 // Every weapon of the unit ready to fire at once.
 void Ready(construct* c) {
     const std::string name = NameOf(c);
@@ -112,53 +73,29 @@ void Ready(construct* c) {
     if (name == "EMALinebacker") LinebackerOf(c)->cannon.fireDelayCounter = LinebackerOf(c)->weapon1.fireDelayCounter = 0;
 }
 
-// How far the part's position lies along its own forward axis from a point (world units).
-int64_t Along(const construct* part, const int32_t from[3]) {
-    int64_t s = 0;
-    for (int i = 0; i < 3; ++i) s += int64_t(part->pos[i] - from[i]) * part->orient[6 + i];
-    return s >> 15;
-}
-
-class Showroom : public DemoLevel {
-public:
-    Showroom() { mission_ = "Showroom"; }
-
-    // The unit of a type in an action unit of the showroom.
-    static construct* Unit(const char* au, const char* type) {
-        for (construct* c : UnitsOf(au))
-            if (std::strcmp(NameOf(c), type) == 0) return c;
-        ADD_FAILURE() << "no " << type << " in " << au;
-        return nullptr;
-    }
-    static construct* Ours(const Kind& k) { return Unit("Showroom_EMA", k.name); }
-    static construct* Theirs(const Kind& k) { return Unit("Showroom_GA", k.name); }
-    // One tick of the unit alone, with the records given (its busy level's time step).
-    static void TickOnce(construct* c, const ControlInput& before, const ControlInput& now) {
-        TickInput in{};
-        in.records[0] = before;
-        in.records[1] = now;
-        CallItfc(c, ItfcMethod::TICK, reinterpret_cast<uintptr_t>(&in));
-        FlushQZEvents();
-    }
-};
-
 // ---- The showroom and the methods.
 
-// Both sides hold one unit of every type that exists, far out of each other's sight, on the ground; the
-// wreck burns beside the task force.
+// Both sides hold one unit of every type that exists, far out of each other's sight, on the ground or on
+// the water; the wreck burns beside the task force.
 TEST_F(Showroom, BothSidesHoldEveryTypeAndTheWreckBurns) {
     Run(4, ControlInput{});
     int rowCount = 0;
     const VehicleTypeRow* rows = VehicleTypeRows(&rowCount);
+    // Each side's land units and its boats (an action unit of their own) hold every type once.
     for (const char* au : {"Showroom_EMA", "Showroom_GA"}) {
-        const std::vector<construct*> units = UnitsOf(au);
+        std::vector<construct*> units = UnitsOf(au);
+        const std::vector<construct*> boats = UnitsOf((std::string(au) + "_Boats").c_str());
+        units.insert(units.end(), boats.begin(), boats.end());
         ASSERT_EQ(units.size(), size_t(rowCount)) << au;
-        for (int i = 0; i < rowCount; ++i) {
-            construct* c = units[size_t(i)];
-            EXPECT_EQ(c->itfc, rows[i].itfc) << au << " " << i;
+        for (int i = 0; i < rowCount; ++i)
+            EXPECT_EQ(std::count_if(units.begin(), units.end(), [&](const construct* u) { return u->itfc == rows[i].itfc; }), 1)
+                << au << " " << rows[i].name;
+        for (construct* c : units) {
             EXPECT_TRUE(c->flags & kConstructPlaced);
             EXPECT_TRUE(c->flags & kConBusy);
-            EXPECT_NEAR(c->pos[1], GroundHeight(CurrentMatrix, c->pos, 0, 0, nullptr), 2500) << NameOf(c);
+            // On the ground, or on the water where the water stands higher (the boats).
+            const int32_t ground = GroundHeight(CurrentMatrix, c->pos, 0, 0, nullptr);
+            EXPECT_NEAR(c->pos[1], hull::FloatingSupport(ground, c->pos[0], c->pos[2]), 2500) << NameOf(c);
         }
     }
     const construct* a = UnitsOf("Showroom_EMA")[0];

@@ -220,6 +220,13 @@ TEST_F(Collide, ObjectsNearAPointFromThisTicksLists) {
     FindObjectsNearPoint(&probe, 255);
     EXPECT_EQ(result->count, 2);
     EXPECT_TRUE(IsInConstructPool(b, result));
+    // The results stay until the next query; a construct freed meanwhile leaves them (a walk over every
+    // pool, such as the one that makes a leaving unit forgotten, read it after it was freed).
+    RemoveFromConstructPool(pool_, b);
+    std::erase(made_, b);
+    FreeConstruct(b);
+    ASSERT_EQ(result->count, 1);
+    EXPECT_EQ(result->constructs[0], a);
     CurrentMatrix = saved;
     DeleteConstructPool(result);
 }

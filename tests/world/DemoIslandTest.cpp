@@ -44,7 +44,7 @@ TEST(DemoIsland, TheIslandReadsBackWithItsPlaces) {
     ResetMatrixGlobals();
     // The action units name these entries; their types are not needed to read the definitions.
     std::vector<Unit*> entries;
-    for (const char* name : {"EMAJeep", "GAJeep", "Depot", "LBunker", "Bunker", "GABunker", "Tower", "Gate", "Lift",
+    for (const char* name : {"EMAJeep", "GAJeep", "GAPatrolJeep", "Depot", "LBunker", "Bunker", "GABunker", "Tower", "Gate", "Lift",
                              "EnergyGate", "Hut", "Barrier", "Pump", "Lamp", "LampPost", "Crate", "Tree", "Trees", "Pole",
                              "Fence", "Panel", "Mast", "NavPoint"}) {
         entries.push_back(CreateUnit());

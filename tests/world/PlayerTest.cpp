@@ -240,6 +240,12 @@ TEST_F(Players, AnalogueAxesTakeTheirDeviceAxisTimesTheFactor) {
     // The joystick accumulators move once per sampling.
     SampleUnitInput(p, 1);
     EXPECT_EQ(p->unitNow.axes[3], 1000);
+    // The wheel's axis stops at its ends where the mouse's wrap.
+    for (const auto& [wheel, expect] : {std::pair<int32_t, int16_t>{70000, 32767}, {-70000, -32768}, {65534, 32767}}) {
+        g_pointer[2] = wheel;
+        SampleUnitInput(p, 1);
+        EXPECT_EQ(p->unitNow.axes[2], expect) << wheel;
+    }
     mouse_sensitivity = savedMouse;
     joystick_sensitivity = savedJoy;
 }

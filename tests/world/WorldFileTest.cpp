@@ -315,6 +315,78 @@ TEST_F(WorldFileTest, LoadBlockReadsAWholeFileIntoItsBuffer) {
     EXPECT_EQ(Fatal([&] { LoadBlock(buffer, 4, "block.bin"); }),
               "Error(LoadBlock): File block.bin of 5 bytes does not fit its buffer of 4");
     EXPECT_EQ(Fatal([&] { LoadBlock(buffer, 8, "missing.bin"); }), "Error(LoadBlock): File missing.bin not found.");
+    // The prefix read takes a longer file's first bytes.
+    uint8_t four[4] = {};
+    EXPECT_EQ(LoadBlockPrefix(four, sizeof four, "block.bin"), 4);
+    EXPECT_EQ(four[3], 4);
+    EXPECT_EQ(Fatal([&] { LoadBlockPrefix(four, 4, "missing.bin"); }), "Error(LoadBlock): File missing.bin not found.");
+}
+
+// The action unit's chunk file, as the movie camera saves an edited action unit: "CHNK" and one chunk that
+// the world file's chunk reader reads back into the same definition, in the layout the data writers use.
+TEST_F(WorldFileTest, AnActionUnitChunkFileIsReadBackByTheChunkReader) {
+    kvtest::MemTrack track;
+    Unit* jeep = CreateUnit();
+    jeep->name = qzStrDup("EMAJeep", "unit name");
+    Unit* tower = CreateUnit();
+    tower->name = qzStrDup("Tower", "unit name");
+    datakit::WorldAUDef au;
+    au.name = "EMA_Base";
+    au.abstractClan = 2;
+    au.headerWord = 77;
+    au.lists[0].push_back({"EMAJeep", 100, {1, 2, 3, 4, 5, 6}, std::vector<uint8_t>{9, 8, 7}});
+    au.lists[0].push_back({"Tower", 50, {10, 20, 30, 0, 0, 102943}, std::nullopt});
+    au.lists[2].push_back({"EMAJeep", 75, {-7, 0, 7, 0, 0, 0}, std::nullopt});
+    WorldFile w(102);
+    w.TileField(Layer(1, 1, 1));
+    w.TileDefPool(Definitions(1));
+    w.AUDef(au, 8);
+    Put("Maps/Test", w.Bytes());
+    LoadQZWD("Maps\\Test");
+    ASSERT_EQ(AUDefCount, 1);
+    // Edited as the camera's keys do: the first unit moved and turned.
+    AUDefTable[0]->lists[0].places[0][0] += 1000;
+    AUDefTable[0]->lists[0].places[0][5] = 5000;
+    au.lists[0][0].place[0] += 1000;
+    au.lists[0][0].place[5] = 5000;
+    ASSERT_TRUE(WriteAUChunkFile(AUDefTable[0]));
+    host::FlushDirectoryCache();
+    const std::string written = dir_.Read("chunks/Test_EMA_Base");
+    const std::vector<uint8_t> body = datakit::AUDefBody(au);
+    ASSERT_EQ(written.size(), 12 + body.size());
+    EXPECT_EQ(written.substr(0, 4), "CHNK");
+    EXPECT_EQ(std::vector<uint8_t>(written.begin() + 12, written.end()), body) << "the data writers' layout";
+
+    FILE* f = qzpk_fopen("chunks\\Test_EMA_Base", "rb");
+    ASSERT_NE(f, nullptr);
+    ReadInt32(f);
+    const uint32_t type = static_cast<uint32_t>(ReadInt32(f)), size = static_cast<uint32_t>(ReadInt32(f));
+    EXPECT_EQ(type, 8u) << "the type it was read with";
+    ReadChunk_102(f, type, size, 0, 0, "chunk file");
+    qzpk_fclose(f);
+    ASSERT_EQ(AUDefCount, 2);
+    const AUDef* a = AUDefTable[0];
+    const AUDef* b = AUDefTable[1];
+    EXPECT_STREQ(b->name, "EMA_Base");
+    EXPECT_EQ(b->abstractClan, 2);
+    EXPECT_EQ(b->headerWord, 77);
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(b->lists[k].count, a->lists[k].count) << k;
+        for (int i = 0; i < a->lists[k].count; ++i) {
+            EXPECT_EQ(b->lists[k].units[i], a->lists[k].units[i]) << k << i;
+            EXPECT_EQ(b->lists[k].percentages[i], a->lists[k].percentages[i]) << k << i;
+            EXPECT_EQ(std::memcmp(b->lists[k].places[i], a->lists[k].places[i], 24), 0) << k << i;
+            ASSERT_EQ(b->lists[k].dataSizes[i], a->lists[k].dataSizes[i]) << k << i;
+            if (a->lists[k].dataSizes[i] > 0) {
+                EXPECT_EQ(std::memcmp(b->lists[k].data[i], a->lists[k].data[i], size_t(a->lists[k].dataSizes[i])), 0);
+            }
+        }
+    }
+    EXPECT_EQ(b->lists[0].places[0][0], 1001);
+    Clear();
+    FreeUnit(jeep);
+    FreeUnit(tower);
+    EXPECT_EQ(track.Live(), 0);
 }
 
 // A good version-102 file to spoil.

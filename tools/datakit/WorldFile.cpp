@@ -1,5 +1,7 @@
 #include "tools/datakit/WorldFile.h"
 
+#include "ai/AUDef.h"
+
 namespace datakit {
 
 namespace {
@@ -95,24 +97,13 @@ std::vector<uint8_t> SkyBody(const WorldSky& sky) {
 void WorldFile::Sky(const WorldSky& sky) { chunks.push_back({5, SkyBody(sky), std::nullopt}); }
 
 std::vector<uint8_t> AUDefBody(const WorldAUDef& def) {
-    datakit::Bytes b;
-    b.fixedText(def.name, 32);
-    b.i32(def.abstractClan);
-    b.i32(def.headerWord);
-    for (const auto& list : def.lists) {
-        b.i32(static_cast<int32_t>(list.size()));
-        for (const WorldAUUnit& u : list) {
-            b.fixedText(u.type, 32);
-            b.i32(u.percentage);
-            for (int32_t w : u.place) b.i32(w);
-            if (u.data) {
-                b.text("DATA");
-                b.u32(static_cast<uint32_t>(u.data->size()));
-                b.raw(u.data->data(), u.data->size());
-            }
-        }
-    }
-    return b.data();
+    // The layout is the game's own (the action units' chunk files are written by it too).
+    std::vector<AUChunkEntry> lists[3];
+    for (size_t k = 0; k < def.lists.size(); ++k)
+        for (const WorldAUUnit& u : def.lists[k])
+            lists[k].push_back({u.type.c_str(), u.percentage, u.place.data(), u.data.has_value(),
+                                u.data ? u.data->data() : nullptr, u.data ? static_cast<uint32_t>(u.data->size()) : 0});
+    return AUDefChunkBody(def.name.c_str(), def.abstractClan, def.headerWord, lists);
 }
 
 void WorldFile::AUDef(const WorldAUDef& def, uint32_t type) { chunks.push_back({type, AUDefBody(def), std::nullopt}); }

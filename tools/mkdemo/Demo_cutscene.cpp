@@ -1,6 +1,7 @@
 // The record/replay test mission "Cutscene": the demo island with the convoy "Cut_Convoy" (two E.M.A.
-// jeeps where the satellite camera looks first) marked for a cut scene, its script, and a scene file
-// "Cutscenes\Cutscene_demo" of the convoy driving a curve; and the movie camera's test wave "wavetest".
+// jeeps where the satellite camera looks first) and the movie camera "Cut_Camera" of the player's side,
+// both marked for a cut scene, its script, and a scene file "Cutscenes\Cutscene_demo" of the convoy
+// driving a curve; and the movie camera's test wave "wavetest".
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -23,6 +24,8 @@ namespace {
 constexpr int32_t kFirstLookAt = 884736;
 constexpr int kThrustKey = 14;
 constexpr int kSceneFrames = 600;
+// The movie camera's height at the start (16.16 world units), above the coast.
+constexpr int32_t kCameraHeight = 90000;
 
 void AddConvoy(datakit::WorldFile& w) {
     datakit::WorldAUDef convoy;
@@ -32,6 +35,12 @@ void AddConvoy(datakit::WorldFile& w) {
     convoy.lists[0] = {{"EMAJeep", 100, {kFirstLookAt - 6000, 0, kFirstLookAt - 2000, 0, 0, 0}, std::nullopt},
                        {"EMAJeep", 100, {kFirstLookAt + 6000, 0, kFirstLookAt - 2000, 0, 0, 0}, std::nullopt}};
     w.AUDef(convoy, 7);
+    // The movie camera of the player's side, hovering behind the convoy and looking along it.
+    datakit::WorldAUDef camera;
+    camera.name = "Cut_Camera";
+    camera.abstractClan = 0;
+    camera.lists[0] = {{"MovieCamera", 100, {kFirstLookAt - 40000, kCameraHeight, kFirstLookAt - 2000, 0, 0, 0}, std::nullopt}};
+    w.AUDef(camera, 7);
 }
 
 // Each jeep drives slowly (its thrust key down every third frame) for the first two thirds of the

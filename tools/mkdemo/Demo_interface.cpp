@@ -362,7 +362,12 @@ std::vector<uint8_t> WireFrame(const std::string& name, const std::string& klass
         name.find("Tank") != std::string::npos || name.find("Haubitze") != std::string::npos ||
         name.find("Launcher") != std::string::npos || name.find("Linebacker") != std::string::npos ||
         name.find("Manticor") != std::string::npos || name == "GAGrand";
-    if (klass.find("AIRPLANE") != std::string::npos) {
+    if (name == "MovieCamera") {
+        // A camera body, its lens and two film reels.
+        frame(14, 12, 42, 24);
+        cv.Line(42, 16, 54, 12, 1.2, c), cv.Line(54, 12, 54, 24, 1.2, c), cv.Line(54, 24, 42, 20, 1.2, c);
+        cv.Ring(20, 7, 3, 4.2, c), cv.Ring(34, 7, 3, 4.2, c);
+    } else if (klass.find("AIRPLANE") != std::string::npos) {
         const bool rotor = name.find("Heli") != std::string::npos || name.find("Copter") != std::string::npos;
         cv.Line(8, 18, 54, 18, 1.2, c), cv.Line(8, 18, 14, 24, 1.2, c), cv.Line(14, 24, 48, 24, 1.2, c);
         cv.Line(48, 24, 56, 18, 1.2, c), cv.Line(8, 18, 4, 10, 1.2, c);
@@ -414,6 +419,11 @@ std::vector<std::pair<std::string, std::string>> UnitTypes(const Context& ctx) {
         const size_t open = line.find('('), close = line.find(')');
         if (open == std::string::npos || close == std::string::npos) continue;
         const std::string klass = line.substr(open + 1, close - open - 1);
+        // Units, and the movie camera, which a mission may give the player's side as a member.
+        if (itfc == "MovieCamera") {
+            types.emplace_back(itfc, klass);
+            continue;
+        }
         for (const char* unit : {"VEHICLE", "SHIP", "AIRPLANE", "GLIDER", "STATIONARY"})
             if (klass.find(unit) != std::string::npos) {
                 types.emplace_back(itfc, klass);

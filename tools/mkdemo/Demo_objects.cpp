@@ -78,6 +78,30 @@ ObjectFile Effect(float half, Rgb3 rgb, std::initializer_list<const char*> board
     return obj;
 }
 
+// A bullet: the eight points of its box (its sphere, by which hits are found) and, drawn, only a small
+// hot glow at its centre (additive): a tracer. Drawn as a lit box of that size (about 800 world units
+// across at "Bullet_scale") it stood before the cockpit as an opaque dark square up to 140 pixels wide.
+ObjectFile Tracer(float half, float glow) {
+    ObjectFile obj;
+    for (int k = 0; k < 8; ++k) {
+        datakit::ObjPoint p;
+        p.pos = {(k & 1) ? half : -half, (k & 2) ? half : -half, (k & 4) ? half : -half};
+        obj.points.push_back(p);
+    }
+    datakit::ObjPoint centre;
+    centre.pos = {0, 0, 0};
+    obj.points.push_back(centre);
+    datakit::ObjBBoard b;
+    b.a = uint32_t(obj.points.size() - 1);
+    b.name = "tracer";
+    b.size1 = b.size2 = glow;
+    b.anim = "fx_tracer";
+    b.extra = 0;    // additive
+    b.value2 = 16;  // a period: the one frame stays shown
+    obj.bboards.push_back(b);
+    return obj;
+}
+
 // What the level preloads and the shared pools copy: one file per projectile kind under the weapons
 // folder (some kinds are made from a file named as their folder) and the four firs; the effects, the
 // dust and the fragment pieces are BuildEffectObjects' (Demo_effects.cpp).
@@ -88,7 +112,7 @@ bool BuildWeaponObjects(const Context& ctx) {
         ObjectFile obj;
     };
     const Kind kinds[] = {
-        {"bullet", Effect(0.05f, metal)},
+        {"bullet", Tracer(0.05f, 0.012f)},
         {"shell", Effect(0.1f, metal)},
     };
     for (const Kind& k : kinds)

@@ -24,7 +24,14 @@ namespace mkdemo {
 namespace {
 
 // The vehicle types the showroom shows, in the task force's order.
-constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank", "EMAHaubitze", "EMALinebacker", "EMASnowMob"};
+constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank",   "EMAHaubitze", "EMALinebacker", "EMASnowMob",
+                                          "GAJeep",  "MERCHummer", "GunBoat",     "SpeedBoat",     "GADTank",
+                                          "GAMedTank", "MERCTank"};
+// The boats float: the task force's on the lake, the G.A. group's on the sea east of the outpost (out of
+// sight of the lake), each boat's test lane across the lake.
+bool IsBoat(const std::string& type) { return type == "GunBoat" || type == "SpeedBoat"; }
+constexpr double kLakeX = 39.7, kLakeZ = 25.1;
+constexpr double kSeaX = 62.0, kSeaZ = 17.0;
 
 // Headings: the task force and the test lane face +x (into the island), the G.A. group -x.
 constexpr int32_t kFacingPlusX = 205887;
@@ -45,16 +52,29 @@ datakit::WorldAUDef Group(const char* name, int32_t clan) {
 void AddShowroomUnits(datakit::WorldFile& w) {
     // The task force in a row across the base (tile x 19, z from 45.5 a tile apart); the G.A. group in a
     // row across the outpost.
+    // The boats are action units of their own: they cannot reach the land groups' fight, and a side's land
+    // group is gone when its land units are.
     datakit::WorldAUDef ema = Group("Showroom_EMA", 0);
     datakit::WorldAUDef ga = Group("Showroom_GA", 1);
-    double z = 0;
+    datakit::WorldAUDef emaBoats = Group("Showroom_EMA_Boats", 0);
+    datakit::WorldAUDef gaBoats = Group("Showroom_GA_Boats", 1);
+    double z = 0, zBoat = 0;
     for (const char* type : kShowroomTypes) {
-        ema.lists[0].push_back({type, 100, Place(19.0, 45.5 + z, kFacingPlusX), std::nullopt});
-        ga.lists[1].push_back({type, 100, Place(51.0, 17.0 + z, kFacingMinusX), std::nullopt});
+        if (IsBoat(type)) {
+            emaBoats.lists[0].push_back({type, 100, Place(kLakeX, kLakeZ + zBoat, kFacingPlusX), std::nullopt});
+            gaBoats.lists[1].push_back({type, 100, Place(kSeaX, kSeaZ + zBoat, kFacingMinusX), std::nullopt});
+            zBoat += 1.0;
+            continue;
+        }
+        // 0.8 tiles apart: a row of ten from the outpost stops short of the river.
+        ema.lists[0].push_back({type, 100, Place(19.0, 45.5 + 0.8 * z, kFacingPlusX), std::nullopt});
+        ga.lists[1].push_back({type, 100, Place(51.0, 17.0 + 0.8 * z, kFacingMinusX), std::nullopt});
         z += 1.0;
     }
     w.AUDef(ema, 7);
     w.AUDef(ga, 7);
+    w.AUDef(emaBoats, 7);
+    w.AUDef(gaBoats, 7);
     // The wreck: a jeep the script destroys at the start.
     datakit::WorldAUDef wreck = Group("Showroom_Wreck", 0);
     wreck.lists[0].push_back({"EMAJeep", 100, Place(15.0, 46.0, kFacingPlusX), std::nullopt});
@@ -63,7 +83,9 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     for (const char* type : kShowroomTypes) {
         const std::string name = std::string("Test_") + type;
         datakit::WorldAUDef test = Group(name.c_str(), 0);
-        test.lists[0].push_back({type, 100, Place(14.0, 49.5, kFacingPlusX), std::nullopt});
+        const bool boat = IsBoat(type);
+        test.lists[0].push_back({type, 100, boat ? Place(kLakeX - 1.5, kLakeZ + 0.5, kFacingPlusX) : Place(14.0, 49.5, kFacingPlusX),
+                                 std::nullopt});
         w.AUDef(test, 7);
     }
     datakit::WorldAUDef dummyA = Group("Test_DummyA", 1);

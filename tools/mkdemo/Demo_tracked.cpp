@@ -12,19 +12,19 @@
 #include "tools/datakit/ObjectFile.h"
 #include "tools/datakit/Texture.h"
 #include "tools/mkdemo/Demo.h"
+#include "tools/mkdemo/Demo_tracked_local.h"
 #include "tools/mkdemo/Demo_vehicles_local.h"
 
 namespace mkdemo {
 
-namespace {
-
 using datakit::AddBox;
 using datakit::ObjectFile;
-using Rgb3 = std::array<uint8_t, 3>;
 
-constexpr Rgb3 kSteel{55, 58, 60};
-constexpr Rgb3 kDark{35, 35, 35};
+namespace {
+
 constexpr const char* kTread = "vehicles.tread";
+
+}  // namespace
 
 uint32_t NewPoint(ObjectFile& obj, float x, float y, float z) {
     datakit::ObjPoint p;
@@ -114,12 +114,6 @@ ObjectFile TrackMark() {
     return obj;
 }
 
-struct Folder {
-    std::string dir;
-    Rgb3 hull;
-    float hx, hz;  // the wreck's half sizes
-};
-
 // What every folder holds besides its own body and parts: shadow, cockpit model, track mark, wreck and
 // fragments.
 bool Common(const Context& ctx, const Folder& f) {
@@ -129,6 +123,8 @@ bool Common(const Context& ctx, const Folder& f) {
            WriteVehicleObject(ctx, f.dir + "/deadbody", VehicleWreck(f.hx, 0.5f, f.hz)) &&
            WriteVehicleFragments(ctx, f.dir, f.hull, 9.0f);
 }
+
+namespace {
 
 // ---- EMATank: hull on two tracks (the body's first two billboards scroll them), turret, gun, radar dish
 // and rocket pod.
@@ -169,6 +165,8 @@ bool BuildTank(const Context& ctx) {
            Common(ctx, f);
 }
 
+}  // namespace
+
 // Four chain parts about their middles, each with its billboard scrolling it ("flchain" ...).
 bool WriteChains(const Context& ctx, const std::string& dir, float x, float y, float z, float hx, float hy, float hz) {
     const struct {
@@ -183,6 +181,8 @@ bool WriteChains(const Context& ctx, const std::string& dir, float x, float y, f
     }
     return true;
 }
+
+namespace {
 
 // ---- EMAHaubitze: a long hull with the gun fixed to it and four chain parts that lean to the ground.
 bool BuildHaubitze(const Context& ctx) {
@@ -264,6 +264,8 @@ bool WriteTread(const Context& ctx) {
     return datakit::WriteFile(ctx.Path("Textures/vehicles/tread"), datakit::EngineTexture(kLog2, kLog2, idx, &palette));
 }
 
+}  // namespace
+
 // A crosshair bitmap of a vehicle type (32 x 32, black is transparent): a ring of the given radius with
 // ticks, in the type's own shape.
 std::vector<uint8_t> Crosshair(int ticks, double radius, uint32_t colour) {
@@ -284,6 +286,8 @@ std::vector<uint8_t> Crosshair(int ticks, double radius, uint32_t colour) {
     return datakit::Bmp24(32, 32, px);
 }
 
+namespace {
+
 bool WriteCrosshairs(const Context& ctx) {
     const struct {
         const char* type;
@@ -291,7 +295,9 @@ bool WriteCrosshairs(const Context& ctx) {
         double radius;
         uint32_t colour;
     } kinds[] = {{"EMAJeep", 4, 4, 0x60ff60u},        {"EMATank", 4, 7, 0xffd040u},     {"EMAHaubitze", 3, 9, 0xff8040u},
-                 {"EMALinebacker", 6, 6, 0x60d0ffu}, {"EMASnowMob", 8, 5, 0xff6060u}};
+                 {"EMALinebacker", 6, 6, 0x60d0ffu}, {"EMASnowMob", 8, 5, 0xff6060u},
+                 {"GAJeep", 4, 5, 0xffe060u},        {"MERCHummer", 6, 4, 0xc0c0c0u},
+                 {"GunBoat", 4, 6, 0x80c0ffu},       {"SpeedBoat", 2, 5, 0xffffffu}};
     for (const auto& k : kinds)
         if (!datakit::WriteFile(ctx.Path(std::string("Bitmaps/") + k.type + "_xh"), Crosshair(k.ticks, k.radius, k.colour)))
             return false;
@@ -302,7 +308,7 @@ bool WriteCrosshairs(const Context& ctx) {
 
 bool BuildTrackedVehicles(const Context& ctx) {
     return WriteTread(ctx) && BuildTank(ctx) && BuildHaubitze(ctx) && BuildLinebacker(ctx) && BuildSnowMob(ctx) &&
-           WriteCrosshairs(ctx);
+           WriteCrosshairs(ctx) && BuildGATrackedVehicles(ctx);
 }
 
 }  // namespace mkdemo

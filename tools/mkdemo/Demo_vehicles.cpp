@@ -87,16 +87,15 @@ ObjectFile JeepWheel(float x) {
     return obj;
 }
 
-// The cockpit model drawn over the inside view: a dashboard with the two warning lights.
-ObjectFile JeepCockpit() {
+}  // namespace
+
+datakit::ObjectFile VehicleCockpit(std::array<uint8_t, 3> panel) {
     ObjectFile obj;
-    AddBox(obj, 0, -0.6f, 1.0f, 1.2f, 0.15f, 0.2f, Rgb3{50, 55, 50});
+    AddBox(obj, 0, -0.6f, 1.0f, 1.2f, 0.15f, 0.2f, panel);
     Board(obj, "warn_missile", -0.5f, -0.4f, 1.0f, 0.08f);
     Board(obj, "warn_lock", 0.5f, -0.4f, 1.0f, 0.08f);
     return obj;
 }
-
-}  // namespace
 
 datakit::ObjectFile VehicleWreck(float hx, float hy, float hz) {
     ObjectFile obj;
@@ -134,7 +133,7 @@ bool BuildJeep(const Context& ctx, const std::string& dir, Rgb3 hull, bool wreck
     if (!Write(ctx, dir + "/top", JeepTop())) return false;
     if (!Write(ctx, dir + "/frwheel", JeepWheel(1.45f))) return false;
     if (!Write(ctx, dir + "/flwheel", JeepWheel(-1.45f))) return false;
-    if (!Write(ctx, dir + "/cockpit", JeepCockpit())) return false;
+    if (!Write(ctx, dir + "/cockpit", VehicleCockpit(Rgb3{50, 55, 50}))) return false;
     if (wreck && !Write(ctx, dir + "/deadbody", VehicleWreck(1.4f, 0.4f, 2.3f))) return false;
     // The pieces a dying jeep throws: its owned fragments, and the same pieces as the fragment set its
     // rule "frags" names (read from "app\objects\<set>"). File units at the shard's scale (160): each
@@ -145,9 +144,12 @@ bool BuildJeep(const Context& ctx, const std::string& dir, Rgb3 hull, bool wreck
 }  // namespace
 
 bool BuildVehicleObjects(const Context& ctx) {
-    // The showroom's target dummy is a jeep painted orange that burns where it stands.
-    return BuildJeep(ctx, "ema/jeep", Rgb3{80, 105, 60}) && BuildJeep(ctx, "ema/dummy", Rgb3{210, 120, 40}, false) &&
-           BuildTrackedVehicles(ctx);
+    // The E.M.A. jeep in olive; the G.A. patrol's jeep (the E.M.A. jeep's make under G.A. colours, beside
+    // the G.A. jeep type's own folder) in sand; the showroom's target dummy is a jeep painted orange that
+    // burns where it stands.
+    return BuildJeep(ctx, "ema/jeep", Rgb3{80, 105, 60}) && BuildJeep(ctx, "ga/patroljeep", Rgb3{150, 120, 70}) &&
+           BuildJeep(ctx, "ema/dummy", Rgb3{210, 120, 40}, false) &&
+           BuildTrackedVehicles(ctx) && BuildWheeledVehicles(ctx) && BuildBoats(ctx);
 }
 
 }  // namespace mkdemo

@@ -1,5 +1,6 @@
 // What the demo's vehicle folders share: the writer of their objects, billboards, the wreck and the
-// fragment pieces. The jeep is built in Demo_vehicles.cpp, the tracked types in Demo_tracked.cpp.
+// fragment pieces. The jeep is built in Demo_vehicles.cpp, the tracked types in Demo_tracked.cpp, the other
+// wheeled types in Demo_wheeled.cpp.
 #pragma once
 
 #include <array>
@@ -21,7 +22,13 @@ datakit::ObjectFile VehicleWreck(float hx, float hy, float hz);
 // The three pieces a dying vehicle throws, "frag1" to "frag3" in its folder and, as its fragment set, in
 // "app/objects/<dir>" (file units at the shard's scale, spread sideways by spread).
 bool WriteVehicleFragments(const Context& ctx, const std::string& dir, std::array<uint8_t, 3> hull, float spread);
+// The cockpit model drawn over the inside view: a dashboard of that colour with the two warning lights.
+datakit::ObjectFile VehicleCockpit(std::array<uint8_t, 3> panel);
 // Objects/ema/tank, haubitze, linebacker and snowmob, and the tread texture their chains scroll.
 bool BuildTrackedVehicles(const Context& ctx);
+// The wheeled types' folders besides the jeep's (Objects/ga/jeep) and their crosshairs.
+bool BuildWheeledVehicles(const Context& ctx);
+// Objects/ema/gunboat and civil/speedboat.
+bool BuildBoats(const Context& ctx);
 
 }  // namespace mkdemo

@@ -96,6 +96,7 @@ bool WriteAnims(const Context& ctx) {
            Anim(ctx, "fx_glow_blue", 4, blue, false, glow(4, false)) &&
            Anim(ctx, "fx_glow_green", 8, green, false, glow(8, false)) &&
            Anim(ctx, "fx_glow_hot", 8, hot, false, glow(8, false)) &&
+           Anim(ctx, "fx_tracer", 1, hot, false, glow(1, false)) &&  // a bullet's glow: one bright frame
            Anim(ctx, "fx_shock", 4, white, false, glow(4, false)) &&
            Anim(ctx, "fx_smokering", 8, grey, true, [](double u, double v, int n) {
                const double d = std::sqrt(u * u + v * v), r = 0.3 + 0.08 * n;

@@ -201,8 +201,8 @@ uint16_t QuarterGround(const Island& isl, int X0, int Z0) {
 datakit::WorldSky DemoSky() { return datakit::DaySky("sky.halo", "sky.moon"); }
 
 // The first mission's action units: the player's task force of two E.M.A. jeeps at the base and a G.A.
-// group at the outpost (or, for the tutorial, at another site), which drives captured E.M.A. jeeps until
-// G.A. vehicles of their own exist. Place records hold z, y, x, two spare words and the heading.
+// group of two G.A. jeeps at the outpost (or, for the tutorial, at another site). Place records hold z, y, x,
+// two spare words and the heading.
 void AddActionUnitsAt(datakit::WorldFile& w, const Site& gaSite) {
     auto place = [](P at, double du, double dv) {
         const int32_t x = int32_t(std::lround((at.u + du) * kTiles * 65536));
@@ -218,8 +218,8 @@ void AddActionUnitsAt(datakit::WorldFile& w, const Site& gaSite) {
     datakit::WorldAUDef ga;
     ga.name = "GA_Outpost";
     ga.abstractClan = 1;
-    ga.lists[1] = {{"EMAJeep", 100, place(gaSite.at, 0.0, 0.0), std::nullopt},
-                   {"EMAJeep", 100, place(gaSite.at, 0.0, 0.01), std::nullopt}};
+    ga.lists[1] = {{"GAPatrolJeep", 100, place(gaSite.at, 0.0, 0.0), std::nullopt},
+                   {"GAPatrolJeep", 100, place(gaSite.at, 0.0, 0.01), std::nullopt}};
     w.AUDef(ga, 7);
 }
 

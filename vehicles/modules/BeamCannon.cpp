@@ -128,6 +128,7 @@ void Strike(BeamCannon* w, construct* target, const FixVec& d) {
             break;
         }
     target->hits[slot] = w->unit;
+    target->hitOwners[slot] = w->unit;  // the beam's hit is the firing unit's
     const int32_t dir[3] = {d.x, d.y, d.z};
     for (int k = 0; k < 3; ++k) target->hitPoints[slot][k] = Clamp32(s.world[k] - ((int64_t(s.radius) * dir[k]) >> 15));
 }

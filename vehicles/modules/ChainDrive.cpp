@@ -114,10 +114,7 @@ void ChainDrive_init(ChainDrive* d, construct* con, int32_t classWord, int32_t* 
     const Rule* inc = ModuleUnitRule(con, "ThrottleInc");
     d->throttleInc[0] = ModuleRuleValue(inc, 0);
     d->throttleInc[1] = ModuleRuleValue(inc, 1);
-    const Rule* access = ModuleUnitRule(con, "AccessType");
-    const AccessType type = NamedAccessType(access->info[0] ? access->info[0] : "");
-    d->accessType = static_cast<int32_t>(type);
-    d->blockedMask = GetBlockedMask(type);
+    DriveAccessType(con, &d->accessType, &d->blockedMask);
     d->chainAnimScale = ModuleRuleValue(ModuleUnitRule(con, "ChainAnimScale"), 0);
     d->speed = 0;
     d->verticalVelocity = 0;
@@ -140,6 +137,10 @@ void ChainDrive_release(ChainDrive* d) {
     if (!d->g.ready) return;
     GroundDrive_releaseBlock(&d->g);
     if (ConstructPool* pool = d->markPool) {
+        // Each mark's free is queued: outside a pool walk the queue is emptied first when the marks would
+        // overrun it (a level torn down with a dozen tracked units in one action unit queued more frees
+        // than the queue holds before its next flush).
+        if (!BuzyGuard && QZEventCount + pool->count > kMaxQZEvents) FlushQZEvents();
         while (pool->count > 0) {
             construct* mark = pool->constructs[0];
             RemoveFromConstructPool(pool, mark);
@@ -313,12 +314,18 @@ void ChainDrive_copy(ChainDrive* d, const ChainDrive* src) {
     std::memcpy(d->lastMarked, src->lastMarked, sizeof d->lastMarked);
     EngineSound_reconcile(&g.engine, g.con, s.engine.soundOn);
     // The marks of the state before leave the world; each track starts a new chain. Only a mark that is
-    // busy (fading in or out) is queued out of its busy pool: queueing every mark of every tracked unit
-    // of a level that is loaded overran the event queue.
+    // busy (fading in or out) leaves its busy pool, at once when no pool walk is under way (a saved game
+    // loaded with a dozen tracked units on the move has more busy marks than the event queue holds), else
+    // through an event; a mark with an event pending keeps the order of its events.
     d->lastMark[0] = d->lastMark[1] = nullptr;
     for (int i = 0; d->markPool && i < d->markPool->count; ++i) {
         construct* mark = d->markPool->constructs[i];
-        if (mark->flags & kConBusy) CreateQZEvent(QZEventKind::UnBuzy, mark);
+        if (mark->flags & kConBusy) {
+            if (BuzyGuard || (mark->flags & kConEventPending))
+                CreateQZEvent(QZEventKind::UnBuzy, mark);
+            else
+                UnMakeBuzy(mark);
+        }
         DeactivateConstruct(mark);
     }
 }

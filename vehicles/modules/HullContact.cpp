@@ -129,6 +129,28 @@ int32_t FloatingSupport(int32_t ground, int32_t x, int32_t z) {
     return surface > ground ? Narrow(surface) : ground;
 }
 
+int PushBackFromCorner(construct* con, const int32_t corner[3], uint32_t flags, uint8_t blockTest,
+                       uint32_t blockedMask) {
+    if (!blockTest || !(flags & blockedMask)) return 0;
+    con->pos[0] = Narrow(int64_t{con->pos[0]} - ((int64_t{corner[0]} - con->pos[0]) >> 4));
+    con->pos[2] = Narrow(int64_t{con->pos[2]} - ((int64_t{corner[2]} - con->pos[2]) >> 4));
+    return 1;
+}
+
+int PushOffShore(construct* con, uint8_t blockTest, uint32_t blockedMask) {
+    int pushed = 0;
+    for (int i = 0, n = ContactCount(con); i < n; ++i) {
+        const int corner = ContactCorner(con, i);
+        if (corner < 0) continue;
+        int32_t p[3];
+        CornerWorld(con, corner, p);
+        uint32_t flags = 0;
+        GroundUnder(p, &flags);
+        pushed += PushBackFromCorner(con, p, flags, blockTest, blockedMask);
+    }
+    return pushed;
+}
+
 int32_t TouchGround(GroundDriveBlock* g, uint8_t blockTest, uint32_t blockedMask, int32_t* groundHeight,
                     int32_t t[3]) {
     static const int32_t kStill[3] = {0, 0, 0};
@@ -148,10 +170,7 @@ int32_t TouchGround(GroundDriveBlock* g, uint8_t blockTest, uint32_t blockedMask
         uint32_t flags = 0;
         const int32_t ground = GroundUnder(p, &flags);
         if (groundHeight) groundHeight[corner] = ground;
-        if (blockTest && (flags & blockedMask)) {
-            con->pos[0] -= (p[0] - con->pos[0]) >> 4;
-            con->pos[2] -= (p[2] - con->pos[2]) >> 4;
-        }
+        PushBackFromCorner(con, p, flags, blockTest, blockedMask);
         const int32_t dy = Depth(p[1], ground);
         if (dy < kContactDepth) ++contacts;
         if (i < 4) {

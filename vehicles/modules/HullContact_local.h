@@ -79,6 +79,16 @@ int AboveWaterLine(int32_t x, int32_t y, int32_t z);
 // The support height of a wreck: the ground, raised to the water surface where the water is higher.
 int32_t FloatingSupport(int32_t ground, int32_t x, int32_t z);
 
+// The shore push-back of one contact corner: with the contact test on and terrain flags under the corner
+// that meet the blocking mask, the hull's x and z move away from the corner by a sixteenth of the
+// corner's offset from the position. Returns 1 when it pushed.
+int PushBackFromCorner(construct* con, const int32_t corner[3], uint32_t flags, uint8_t blockTest,
+                       uint32_t blockedMask);
+// The shore push-back pass of a hull that does not rest on the ground (the boat, the hover drive): each
+// contact corner in turn, turned into the world from the pose the earlier pushes left, pushes back by
+// the ground flags under it. Returns how many corners pushed.
+int PushOffShore(construct* con, uint8_t blockTest, uint32_t blockedMask);
+
 // The contact pass of a ground drive: every contact corner measured from the pose at the start of the
 // pass; blocked terrain (flags & blockedMask, while blockTest) pushes the hull back; the first four
 // corners crossing the water line play the dive sound; pressed-in corners tilt a moving hull (added to t)

@@ -103,6 +103,26 @@ void WalkChainDrive(SavedWords& w, ChainDrive* d) {
     w.I32s(d->lastMarked[1], 3);
 }
 
+// The boat's copy: velocity, angles, push, speed, the rule values, the flags, the AI state and the access
+// type; the sound-on flag for the copy's reconciling.
+void WalkBoatDrive(SavedWords& w, BoatDrive* d) {
+    w.I32s(d->velocity, 3);
+    w.I32s(d->angles, 3);
+    w.I32(&d->push.flag);
+    w.I32s(d->push.vec, 3);
+    w.I32(&d->speed);
+    w.I32s(d->g.speedConstraint, 2);
+    w.I32s(d->rollConstraint, 2);
+    w.I32(&d->maxThrust);
+    w.I32(&d->acceleration);
+    w.I32(&d->turnRate);
+    w.I32(&d->horizontalSpeed);
+    Bytes(w, &d->righting, &d->centred, &d->g.engine.soundOn, nullptr);
+    w.I32s(d->ai.dest, 3);
+    w.I32(&d->ai.wantedTurn);
+    w.I32(&d->accessType);
+}
+
 void WalkPjtThrower(SavedWords& w, PjtThrower* p) {
     w.I32(&p->ammo);
     w.I32(&p->ammoCapacity);
@@ -229,6 +249,9 @@ void WheelDrive_putSaved(const WheelDrive* d, uint8_t* out) {
 void ChainDrive_putSaved(const ChainDrive* d, uint8_t* out) {
     Put<ChainDrive, WalkChainDrive>(d, out, kChainDriveSavedSize, "ChainDrive_putSaved");
 }
+void BoatDrive_putSaved(const BoatDrive* d, uint8_t* out) {
+    Put<BoatDrive, WalkBoatDrive>(d, out, kBoatDriveSavedSize, "BoatDrive_putSaved");
+}
 void PjtThrower_putSaved(const PjtThrower* w, uint8_t* out) {
     Put<PjtThrower, WalkPjtThrower>(w, out, kPjtThrowerSavedSize, "PjtThrower_putSaved");
 }
@@ -249,6 +272,10 @@ void WheelDrive_getSaved(WheelDrive* src, const uint8_t* in) {
 }
 void ChainDrive_getSaved(ChainDrive* src, const uint8_t* in) {
     Get<ChainDrive, WalkChainDrive>(src, in, kChainDriveSavedSize);
+    src->blockedMask = GetBlockedMask(src->accessType);
+}
+void BoatDrive_getSaved(BoatDrive* src, const uint8_t* in) {
+    Get<BoatDrive, WalkBoatDrive>(src, in, kBoatDriveSavedSize);
     src->blockedMask = GetBlockedMask(src->accessType);
 }
 void PjtThrower_getSaved(PjtThrower* src, const uint8_t* in) {
@@ -313,6 +340,28 @@ const char* ChainDrive_checkSaved(const uint8_t* in) {
     if (!DriveSpeed(d.speed)) return "the drive's speed is out of range";
     if (!Within(d.verticalVelocity, -kMostVerticalVelocity, kMostVerticalVelocity))
         return "the drive's vertical velocity is out of range";
+    return nullptr;
+}
+
+const char* BoatDrive_checkSaved(const uint8_t* in) {
+    const BoatDrive d = Scratch<BoatDrive, WalkBoatDrive>(in, kBoatDriveSavedSize);
+    if (!Flag(d.push.flag) || !Flag(d.righting) || !Flag(d.centred) || !Flag(d.g.engine.soundOn))
+        return "a drive flag is neither 0 nor 1";
+    if (!KnownAccessType(d.accessType)) return "the drive's access type is unknown";
+    // Both divide: the engine's pitch by the thrust limit, the roll's fade by the roll limit.
+    if (d.maxThrust == 0 || d.rollConstraint[1] == 0) return "the boat's thrust or roll limit is 0";
+    if (!DriveSpeed(d.speed) || !DriveSpeed(d.maxThrust) || !DriveSpeed(d.acceleration) ||
+        !DriveSpeed(d.g.speedConstraint[0]) || !DriveSpeed(d.g.speedConstraint[1]))
+        return "the drive's speed or acceleration is out of range";
+    // The speed drives the velocity toward 64 times itself against the drag of 16 in 1024.
+    for (int i = 0; i < 3; ++i)
+        if (!Within(d.velocity[i], -kMostVerticalVelocity, kMostVerticalVelocity) ||
+            !Within(d.push.vec[i], -kMostVerticalVelocity, kMostVerticalVelocity))
+            return "the boat's velocity or push is out of range";
+    for (int32_t a : d.angles)
+        if (!Within(a, -kFixFullTurn, kFixFullTurn)) return "a hull angle is past a turn";
+    if (!Within(d.horizontalSpeed, 0, INT32_MAX)) return "the boat's speed over the water is negative";
+    if (!Within(d.turnRate, -kMostDriveSpeed, kMostDriveSpeed)) return "the boat's turn rate is out of range";
     return nullptr;
 }
 

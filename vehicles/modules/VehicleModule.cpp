@@ -11,6 +11,7 @@
 #include "ai/AIRecords.h"
 #include "core/Fix3D.h"
 #include "core/Rules.h"
+#include "objects/UnitServices.h"
 #include "objects/UnitShare.h"
 #include "objects/Units.h"
 #include "platform/SoundFx.h"
@@ -48,6 +49,13 @@ int32_t ModuleRuleInt(const Rule* rule, int i) { return TruncateToInt32(ModuleRu
 
 Rule* ModuleUnitRule(const construct* con, const char* key) {
     return NamedUnitRule(con ? con->unit : nullptr, "%s", key);
+}
+
+void DriveAccessType(const construct* con, int32_t* type, uint32_t* blockedMask) {
+    const Rule* access = ModuleUnitRule(con, "AccessType");
+    const AccessType t = NamedAccessType(access && access->info[0] ? access->info[0] : "");
+    *type = static_cast<int32_t>(t);
+    *blockedMask = GetBlockedMask(t);
 }
 
 // ---- Time step ----

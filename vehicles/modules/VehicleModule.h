@@ -53,6 +53,10 @@ int32_t ModuleRuleInt(const Rule* rule, int i);
 // fatal when neither exists (or when the construct has no entry).
 Rule* ModuleUnitRule(const construct* con, const char* key);
 
+// The drive's "AccessType" (its first text, through NamedAccessType: fatal for an unknown name) and the
+// terrain blocking mask of that type.
+void DriveAccessType(const construct* con, int32_t* type, uint32_t* blockedMask);
+
 // ---- Slots ---------------------------------------------------------------------------------------------
 
 enum class ModuleSlot : int {

@@ -84,10 +84,7 @@ void WheelDrive_init(WheelDrive* d, construct* con, int32_t classWord, int32_t* 
     d->maxWheelLock = ModuleRuleInt(ModuleUnitRule(con, "MaxWheelLock"), 0);
     d->wheelRecenterRate = ModuleRuleInt(ModuleUnitRule(con, "WheelRecenterRate"), 0);
     d->torqueFactor = ModuleRuleInt(ModuleUnitRule(con, "TorqueFactor"), 0);
-    const Rule* access = ModuleUnitRule(con, "AccessType");
-    const AccessType type = NamedAccessType(access->info[0] ? access->info[0] : "");
-    d->accessType = static_cast<int32_t>(type);
-    d->blockedMask = GetBlockedMask(type);
+    DriveAccessType(con, &d->accessType, &d->blockedMask);
     d->blockTest = 1;
     int32_t* const lights[kWheelLights] = {light1, light2, light3, light4, light5, light6};
     std::memcpy(d->lights, lights, sizeof d->lights);

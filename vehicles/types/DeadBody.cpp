@@ -157,6 +157,7 @@ void TakeHit(construct* con, DeadBodyData* data, int slot) {
         if (dxgl_DescSound(&data->crashSound)) dxgl_SetSoundPosition(&data->crashSound, con->pos, kZero, 0, 0);
     }
     con->hits[slot] = nullptr;
+    con->hitOwners[slot] = nullptr;
 }
 
 void Tick(construct* con) {

@@ -19,6 +19,7 @@
 #include "objects/UnitServices.h"
 #include "objects/UnitTick.h"
 #include "objects/Units.h"
+#include "vehicles/types/WheeledFrame.h"
 #include "world/Construct.h"
 #include "world/Geom.h"
 #include "world/Level.h"
@@ -90,17 +91,8 @@ void AliveStep(construct* con, TickInput* in, int k) {
     EMAJeepBlock* b = Block(con);
     VehicleHead* h = &b->head;
     UnitShare* rec = &h->unit;
-    const ControlInput& previous = in->records[0];
-    ControlInput& current = in->records[1];
-    VehicleRecover(h);
-    if (con == PlayerUnit)
-        Turret_playerAim(&b->turret, PlayerTFView, &b->sensor, previous, current, &h->look[0], &h->look[1], rec, k);
-    else
-        Turret_aim(&b->turret, current.axes[kAxisYaw], current.axes[kAxisPitch], &h->look[0], &h->look[1], rec, k);
-    int16_t steer = static_cast<int16_t>(h->look[2]);
-    WheelDrive_update(&b->drive, current.axes[kAxisSteer], &steer, rec, k, &current);
-    h->look[2] = steer;
-    TickUnitShare(con, rec, k, previous, current);
+    const ControlInput& current = in->records[1];
+    WheeledAliveBegin(con, h, &b->turret, &b->drive, &b->sensor, in, k);
     // The wheels roll: the tyre-track board and both wheels' billboards follow the wheel angle.
     const int32_t roll = b->drive.wheelAngle >> 3;
     *NamedBBoardLevel(con, "rearchain") = roll;
@@ -124,31 +116,6 @@ void Tick(construct* con, TickInput* in) {
         AliveStep(con, in, k);
     else
         VehicleDie(con, &b->head, b->directory, &b->turret, &b->drive.g, &b->lighting, &b->sensor);
-}
-
-void SteerAI(construct* con, ControlInput* in) {
-    EMAJeepBlock* b = Block(con);
-    VehicleHead* h = &b->head;
-    UnitShare* rec = &h->unit;
-    const int k = con->busyLevel;
-    const bool target = VehicleSteerBegin(con, h, in, nullptr);
-    WheelDrive_steerAI(&b->drive, in, rec, k, &rec->detect);
-    if (target) {
-        Turret_aimAtUnit(&b->turret, in, rec, k);
-        if (VehicleMayFire(rec, 0, b->weapon0.ammo) && VehicleReadyToFire(&b->turret, rec, b->weapon0.range))
-            SetInputKey(in, kKeyFire1, true);
-    } else {
-        VehicleSteerIdle(h, &b->turret, in, k);
-    }
-    VehicleSteerLights(con, &b->lighting, target, in);
-}
-
-void UpdateAIUnit(construct* con, AIUnitRecord* ai) {
-    EMAJeepBlock* b = Block(con);
-    ChainDrive_status(&b->drive.g, ai);
-    Turret_status(&b->turret, &ai->weapon[0][kTurretStatusWord]);
-    ai->weaponPresent[0] = 1;
-    PjtThrower_status(&b->weapon0, &ai->weapon[0][kWeaponStatusWord]);
 }
 
 // The saved form: the head, then the lighting, the turret, the wheel drive and the gun, in the order the
@@ -182,27 +149,29 @@ uintptr_t EMAJeep_itfc(construct* con, ItfcMethod method, uintptr_t arg) {
         case ItfcMethod::UNPLACE:
             Unplace(con);
             return 0;
-        case ItfcMethod::STEERAI:
-            SteerAI(con, reinterpret_cast<ControlInput*>(arg));
+        case ItfcMethod::STEERAI: {
+            EMAJeepBlock* b = Block(con);
+            WheeledSteerOneGun(con, &b->head, &b->turret, &b->drive, &b->weapon0, &b->lighting,
+                               reinterpret_cast<ControlInput*>(arg));
             return 0;
-        case ItfcMethod::GETGAUGES: {
-            const WheelDrive& d = Block(con)->drive;
-            *reinterpret_cast<int32_t*>(arg) = d.g.speedConstraint[1];
-            return static_cast<uintptr_t>(static_cast<uint32_t>(d.speed));
         }
+        case ItfcMethod::GETGAUGES:
+            return WheeledGauges(&Block(con)->drive, arg);
         case ItfcMethod::GETACCESSTYPE:
-            return static_cast<uintptr_t>(static_cast<uint32_t>(Block(con)->drive.accessType));
+            return WheeledAccessType(&Block(con)->drive);
         case ItfcMethod::GETITFCDATA:
             return reinterpret_cast<uintptr_t>(VehicleFormPut(kForm, con->itfcData, arg));
         case ItfcMethod::SETITFCDATA:
             VehicleFormTake(kForm, con, reinterpret_cast<const uint8_t*>(arg));
             return 0;
         case ItfcMethod::GETTHROTTLE:
-            *reinterpret_cast<int32_t*>(arg) = Block(con)->drive.aiSpeed;
+            WheeledThrottle(&Block(con)->drive, arg);
             return 0;
-        case ItfcMethod::UPDATEAIUNIT:
-            UpdateAIUnit(con, reinterpret_cast<AIUnitRecord*>(arg));
+        case ItfcMethod::UPDATEAIUNIT: {
+            EMAJeepBlock* b = Block(con);
+            WheeledOneGunStatus(&b->drive, &b->turret, &b->weapon0, reinterpret_cast<AIUnitRecord*>(arg));
             return 1;
+        }
         default:
             return VehicleFrame_itfc(kKind, con, method, arg);
     }

@@ -3,15 +3,22 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include "core/Fix3D.h"
 #include "core/FixMath.h"
 #include "core/Keys.h"
 #include "core/Rules.h"
+#include "objects/ConstructRes.h"
+#include "objects/EffectBlocks.h"
+#include "objects/Projectile.h"
+#include "objects/SharedPools.h"
+#include "objects/UnitSaved.h"
 #include "objects/UnitShare.h"
 #include "objects/Units.h"
 #include "vehicles/modules/ChainDrive.h"
+#include "vehicles/modules/PjtThrower.h"
 #include "world/Construct.h"
 #include "world/Level.h"
 #include "world/Player.h"
@@ -26,6 +33,14 @@ static_assert(std::size(AxisBindings) == kKeyMultiplierCount);
 constexpr int32_t kChainCorners[4] = {4, 7, 0, 3};
 // A support point lies within the reach of the hull's box (quarter units: 64 tiles).
 constexpr int32_t kMostSupportOffset = 1 << 22;
+
+// The main gun's flare flies ahead; its smoke is a grey puff growing from 5000 by 30 a tick for 128 ticks.
+constexpr int32_t kFlareRange = 18000;
+constexpr int32_t kFlareSpeed = 600;
+constexpr int32_t kPuffSize = 5000;
+constexpr int32_t kPuffGrowth = 30;
+constexpr int32_t kPuffLife = 128;
+constexpr uint8_t kPuffGrey = 80;
 
 float FirstValue(const Rule* r) { return r && r->count > 0 ? r->values[0] : 0.0f; }
 
@@ -105,4 +120,64 @@ uintptr_t TrackedGauges(const ChainDrive* drive, uintptr_t arg) {
 
 void TrackedThrottle(const ChainDrive* drive, uintptr_t arg) {
     *reinterpret_cast<int32_t*>(arg) = static_cast<int32_t>(std::trunc(drive->wantedThrottle));
+}
+
+void NextMuzzleOffset(const PjtThrower* w, int32_t out[3]) {
+    if (w->muzzleCount > 0 && w->muzzles) {
+        const int i = w->muzzleCursor >= 0 && w->muzzleCursor < w->muzzleCount ? w->muzzleCursor : 0;
+        std::memcpy(out, w->muzzles[i].offset, 3 * sizeof(int32_t));
+    } else {
+        std::memset(out, 0, 3 * sizeof(int32_t));
+    }
+}
+
+bool MuzzleSmoke_shot(MuzzleSmoke* s, construct* owner, construct* gun, const int32_t offset[3]) {
+    // Taken busy from its pool, the flare ticks and returns to it.
+    construct* flare = SpawnEffect(gun, SharedPoolId::ShellFlare);
+    if (!flare) return false;
+    PlaceRelativeToOwner(gun, flare, offset);
+    flare->owner = owner;
+    LaunchRecord launch{};
+    launch.range = kFlareRange;
+    launch.speed = kFlareSpeed;
+    launch.weaponPart = owner;
+    CallItfc(flare, ItfcMethod::LAUNCH, reinterpret_cast<uintptr_t>(&launch));
+    s->puffs = kMuzzleSmokePuffs;
+    s->countdown = 0;
+    std::memmove(s->offset, offset, sizeof s->offset);
+    return true;
+}
+
+void MuzzleSmoke_tick(MuzzleSmoke* s, construct* gun, int k) {
+    if (s->puffs <= 0) return;
+    s->countdown -= 1 << k;
+    if (s->countdown >= 0) return;
+    s->countdown = kMuzzleSmokeInterval;
+    --s->puffs;
+    construct* puff = SpawnEffect(gun, SharedPoolId::Dust);
+    if (!puff) return;
+    PlaceRelativeToOwner(gun, puff, s->offset);
+    if (bboard* bb = PjtFirstBBoard(puff)) {
+        bb->size1 = kPuffSize;
+        std::memset(bb->colour, kPuffGrey, 3);
+    }
+    auto* d = static_cast<DustBlock*>(puff->itfcData);
+    d->growth = kPuffGrowth;
+    d->life = kPuffLife;
+    for (int c = 0; c < 3; ++c) d->velocity[c] = gun->orient[6 + c] >> 1;
+}
+
+void MuzzleSmoke_walk(SavedWords& w, MuzzleSmoke* s) {
+    w.I32(&s->puffs);
+    w.I32(&s->countdown);
+    w.I32s(s->offset, 3);
+}
+
+const char* MuzzleSmoke_check(const MuzzleSmoke* s) {
+    if (s->puffs < 0 || s->puffs > kMuzzleSmokePuffs) return "the gun's smoke puffs are outside 0..4";
+    // The countdown runs from 16 down past 0 by at most a busy level's eight ticks.
+    if (s->countdown < -8 || s->countdown > kMuzzleSmokeInterval) return "the smoke's countdown is out of range";
+    for (int32_t v : s->offset)
+        if (v < -(1 << 20) || v > (1 << 20)) return "the gun's muzzle lies far off the gun";
+    return nullptr;
 }

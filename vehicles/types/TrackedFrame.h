@@ -5,6 +5,7 @@
 // cycling, and the answers of the chain drive's methods.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 
@@ -50,3 +51,32 @@ const char* ChainSupport_check(const ChainSupport* s);
 uintptr_t TrackedGauges(const ChainDrive* drive, uintptr_t arg);
 // GETTHROTTLE of a chain drive: the AI's wanted throttle, truncated, through arg.
 void TrackedThrottle(const ChainDrive* drive, uintptr_t arg);
+
+struct PjtThrower;
+struct SavedWords;
+
+// The smoke of a main-gun shot: the puffs still to come, the ticks to the next one and the muzzle (its
+// offset from the gun) they leave from.
+struct MuzzleSmoke {
+    int32_t puffs;
+    int32_t countdown;
+    int32_t offset[3];
+};
+constexpr int32_t kMuzzleSmokePuffs = 4;
+constexpr int32_t kMuzzleSmokeInterval = 16;
+
+// The offset of the muzzle that the weapon's next volley leaves from (zero without muzzles).
+void NextMuzzleOffset(const PjtThrower* w, int32_t out[3]);
+// A main-gun shot left from the muzzle at offset: a flare is taken busy from the shared pool
+// "ShellFlare", placed there and launched straight ahead (range 18000, speed 600, no damage); only when
+// one was free the smoke starts over from that muzzle (four puffs, the first in this tick). Answers
+// whether a flare flew.
+bool MuzzleSmoke_shot(MuzzleSmoke* s, construct* owner, construct* gun, const int32_t offset[3]);
+// While puffs are left the countdown runs down by 2^k; below 0 it restarts at 16, a puff is counted off
+// and a grey puff of the shared pool "Dust" rises from the muzzle along the gun (none when the pool has
+// none free).
+void MuzzleSmoke_tick(MuzzleSmoke* s, construct* gun, int k);
+// The saved form's words (puffs, countdown, offset) and their check.
+void MuzzleSmoke_walk(SavedWords& w, MuzzleSmoke* s);
+constexpr size_t kMuzzleSmokeWords = 5 * 4;
+const char* MuzzleSmoke_check(const MuzzleSmoke* s);

@@ -46,6 +46,9 @@ void PutModule(SavedModuleKind kind, const void* record, uint8_t* out) {
         case SavedModuleKind::BeamCannon:
             BeamCannon_putSaved(static_cast<const BeamCannon*>(record), out);
             break;
+        case SavedModuleKind::BoatDrive:
+            BoatDrive_putSaved(static_cast<const BoatDrive*>(record), out);
+            break;
         default:
             FatalError("Error(VehicleFormPut): unknown module form");
     }
@@ -67,6 +70,8 @@ const char* CheckModule(SavedModuleKind kind, const uint8_t* in) {
             return HVCannon_checkSaved(in);
         case SavedModuleKind::BeamCannon:
             return BeamCannon_checkSaved(in);
+        case SavedModuleKind::BoatDrive:
+            return BoatDrive_checkSaved(in);
         default:
             return "the form names an unknown module";
     }
@@ -116,6 +121,10 @@ void TakeModule(SavedModuleKind kind, void* record, const uint8_t* in, bool viaC
             TakeInto<BeamCannon>(static_cast<BeamCannon*>(record), in, BeamCannon_getSaved, BeamCannon_copy, viaCopy,
                                  nullptr);
             break;
+        case SavedModuleKind::BoatDrive:
+            TakeInto<BoatDrive>(static_cast<BoatDrive*>(record), in, BoatDrive_getSaved, BoatDrive_copy, viaCopy,
+                                placed ? nullptr : +[](BoatDrive* d) { d->g.engine.soundOn = 0; });
+            break;
         default:
             FatalError("Error(VehicleFormTake): unknown module form");
     }
@@ -154,6 +163,8 @@ size_t SavedModuleSize(SavedModuleKind kind) {
             return kHVCannonSavedSize;
         case SavedModuleKind::BeamCannon:
             return kBeamCannonSavedSize;
+        case SavedModuleKind::BoatDrive:
+            return kBoatDriveSavedSize;
         default:
             return 0;
     }

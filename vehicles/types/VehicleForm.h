@@ -17,7 +17,9 @@ struct construct;
 struct SavedWords;
 
 // The modules a saved form may hold.
-enum class SavedModuleKind : int { Lighting, Turret, WheelDrive, ChainDrive, PjtThrower, HVCannon, BeamCannon, Count };
+enum class SavedModuleKind : int {
+    Lighting, Turret, WheelDrive, ChainDrive, PjtThrower, HVCannon, BeamCannon, BoatDrive, Count
+};
 
 struct SavedModule {
     SavedModuleKind kind;

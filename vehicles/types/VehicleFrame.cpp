@@ -67,10 +67,11 @@ const char* VehicleDirectory(const construct* con, int size) {
     return static_cast<const char*>(con->itfcData) + size - kVehicleDirectorySize;
 }
 
-void VehicleLoadBody(construct* con, float scale, const char* directory, const char* bodyName, bool shadow) {
+void VehicleLoadBody(construct* con, float scale, const char* directory, const char* bodyName, bool shadow,
+                     int followPhase) {
     Geom* body = LoadGeom(scale, directory, bodyName, nullptr);
     AllocBSpheres(con);
-    AllocBBoards(con, 0);
+    AllocBBoards(con, followPhase);
     AllocSpots(con);
     SetConstructGeoms(con, body, body, body, body);
     if (shadow) SetConstructShadowGeom(con, LoadGeom(scale, directory, "shad", nullptr));
@@ -138,10 +139,10 @@ void VehiclePreloadWreck(construct* con, const char* directory) { PreloadDeadBod
 
 float VehicleScale(const construct* con) { return RuleValue(NamedUnitRule(con->unit, "scale"), 0); }
 
-float VehiclePlaceHead(construct* con, VehicleHead* head, const PlacementRecord* place) {
+float VehiclePlaceHead(construct* con, VehicleHead* head, const PlacementRecord* place, bool onGround) {
     VehicleCheckImpact(con);
     VehicleBeginPlace(con, 0);
-    VehiclePlaceBody(con, place, true);
+    VehiclePlaceBody(con, place, onGround);
     const float scale = VehicleScale(con);
     AddToTypePools(con);
     InitUnitShare(con, &head->unit, scale);
@@ -200,6 +201,10 @@ void VehicleReadCombatRules(construct* con, VehicleHead* head, const PlacementRe
 }
 
 void VehicleFindWarnings(VehicleHead* head) {
+    if (!head->cockpit) {
+        head->missileWarning = head->lockWarning = nullptr;
+        return;
+    }
     head->missileWarning = NamedBBoardLevel(head->cockpit, "warn_missile");
     head->lockWarning = NamedBBoardLevel(head->cockpit, "warn_lock");
 }
@@ -265,6 +270,7 @@ int VehicleApplyHits(construct* con, VehicleHead* head, int pushShift) {
         }
         if (h->flags & kConHittable) CallItfc(h, ItfcMethod::HIT, reinterpret_cast<uintptr_t>(con));
         con->hits[slot] = nullptr;
+        con->hitOwners[slot] = nullptr;
     }
     return jolts;
 }

@@ -128,8 +128,10 @@ construct* VehicleCreateConstruct(Unit* entry, ItfcProc itfc, int subSlots, uint
 void* VehicleAllocBlock(construct* con, int size, const char* directory);
 // The object directory of a block of size bytes.
 const char* VehicleDirectory(const construct* con, int size);
-// The body geometry of that name with its spheres, billboards and spots, and the shadow "shad".
-void VehicleLoadBody(construct* con, float scale, const char* directory, const char* bodyName, bool shadow);
+// The body geometry of that name with its spheres, billboards and spots, and the shadow "shad"; with
+// followPhase set the body's billboards take the construct's effect phase as their level when drawn.
+void VehicleLoadBody(construct* con, float scale, const char* directory, const char* bodyName, bool shadow,
+                     int followPhase = 0);
 // A part: geometry by name, a construct of its own taking the geometry's billboards (follow the part's
 // effect phase when followPhase is set), appended to the body with the vehicles' joint kind.
 construct* VehicleLoadPart(construct* body, float scale, const char* directory, const char* name,
@@ -156,8 +158,9 @@ float VehicleScale(const construct* con);
 // The common beginning of every type's PLACE: the impact rule checked before anything changes, a placed
 // unit unplaced first, the body placed on the ground, the type pools joined, the unit record made, the
 // look values, the stealth wish and the death flag cleared, the combat rules read and the cockpit's
-// warning lights found. Returns the scale.
-float VehiclePlaceHead(construct* con, VehicleHead* head, const PlacementRecord* place);
+// warning lights found. Returns the scale. A unit that does not stand on the ground (a boat) keeps the
+// placement's height (onGround false).
+float VehiclePlaceHead(construct* con, VehicleHead* head, const PlacementRecord* place, bool onGround = true);
 // Unplaces first when placed, then sets the flag "placed".
 void VehicleBeginPlace(construct* con, uintptr_t arg);
 // Position from the record (on the ground when asked), orientation from the heading, collision class 255.
@@ -168,7 +171,7 @@ void VehicleCheckImpact(const construct* con);
 // Impact bytes, state, maxima and recovery step from the unit rules; the strength scales shield and
 // energy.
 void VehicleReadCombatRules(construct* con, VehicleHead* head, const PlacementRecord* place);
-// The warning lights of the cockpit model.
+// The warning lights of the cockpit model (none without a cockpit model).
 void VehicleFindWarnings(VehicleHead* head);
 // Queues the unit busy at the unit busy level of its clan and activates it.
 void VehicleMakeBusy(construct* con);
@@ -255,7 +258,10 @@ constexpr ptrdiff_t kNoModule = -1;
 struct VehicleKind {
     const char* name;    // GETNAME and the unknown-method line
     ptrdiff_t turret;    // WeaponTurret
-    ptrdiff_t drive;     // WheelDrive or ChainDrive: the record that begins with its GroundDriveBlock
+    // The drive: every drive record (WheelDrive, ChainDrive, BoatDrive, and the drives added after them)
+    // begins with a GroundDriveBlock member, and this is where that record lies. The frame only ever sees
+    // the block (engine view, wake, rest word); a drive leaves the block's fields it does not use zero.
+    ptrdiff_t drive;
     ptrdiff_t sensor;    // SensorTip
     ptrdiff_t lighting;  // UnitLighting
     bool noViewFlag = false;  // the views leave the player view's inside flag alone

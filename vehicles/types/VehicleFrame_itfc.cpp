@@ -8,6 +8,7 @@
 #include "hud/UnitMarks.h"
 #include "objects/UnitServices.h"
 #include "render/Viewport.h"
+#include "vehicles/modules/BoatDrive.h"
 #include "vehicles/modules/ChainDrive.h"
 #include "vehicles/modules/SensorTip.h"
 #include "vehicles/modules/UnitLighting.h"
@@ -17,8 +18,8 @@
 #include "world/Construct.h"
 #include "world/Level.h"
 
-// The frame reaches either ground drive through the block it begins with.
-static_assert(offsetof(WheelDrive, g) == 0 && offsetof(ChainDrive, g) == 0);
+// The frame reaches every drive through the block it begins with.
+static_assert(offsetof(WheelDrive, g) == 0 && offsetof(ChainDrive, g) == 0 && offsetof(BoatDrive, g) == 0);
 
 namespace {
 
@@ -49,12 +50,13 @@ Modules ModulesOf(const VehicleKind& kind, construct* con) {
 }
 
 // The modules' part of a view on the main viewport: the turret's limits (the cockpit ones from inside),
-// the engine sample, the sensor beam and the player view's inside flag.
-void ViewModules(const VehicleKind& kind, const Modules& m, int inside) {
+// the engine sample and the sensor beam; the player view's flag says whether the view sits in the unit
+// (its inside and outside views) or not (released to a camera). A type may leave that flag alone.
+void ViewModules(const VehicleKind& kind, const Modules& m, int inside, int inUnit) {
     if (m.turret) Turret_setAltLimits(m.turret, inside);
     if (m.drive) ChainDrive_engineView(m.drive, inside);
     if (m.sensor) SensorTip_notify(m.sensor, static_cast<uintptr_t>(inside));
-    if (!kind.noViewFlag) SetUnitViewFlag(PlayerTFView, inside);
+    if (!kind.noViewFlag) SetUnitViewFlag(PlayerTFView, inUnit);
 }
 
 void View(const VehicleKind& kind, construct* con, const Modules& m, ViewPort* vp, int inside) {
@@ -64,7 +66,7 @@ void View(const VehicleKind& kind, construct* con, const Modules& m, ViewPort* v
     else
         SetViewPortTarget(vp, con, rec->outsidePos, reinterpret_cast<const FixMatrix*>(rec->outsideOrient),
                           0);
-    if (vp == MainViewPort) ViewModules(kind, m, inside);
+    if (vp == MainViewPort) ViewModules(kind, m, inside, 1);
 }
 
 // The sensor beam while the unit is not in stealth; the lights brought to the clan's lighting flag (a
@@ -178,7 +180,7 @@ uintptr_t VehicleFrame_itfc(const VehicleKind& kind, construct* con, ItfcMethod 
             View(kind, con, m, reinterpret_cast<ViewPort*>(arg), 0);
             return 0;
         case ItfcMethod::VIEWRELEASE:
-            if (reinterpret_cast<ViewPort*>(arg) == MainViewPort) ViewModules(kind, m, 0);
+            if (reinterpret_cast<ViewPort*>(arg) == MainViewPort) ViewModules(kind, m, 0, 0);
             return 0;
         case ItfcMethod::PLAYERENTER:
             if (!m.sensor && !m.lighting) break;

@@ -11,6 +11,13 @@
 #include "vehicles/types/EMALinebacker.h"
 #include "vehicles/types/EMASnowMob.h"
 #include "vehicles/types/EMATank.h"
+#include "vehicles/types/GAJeep.h"
+#include "vehicles/types/MERCHummer.h"
+#include "vehicles/types/GunBoat.h"
+#include "vehicles/types/SpeedBoat.h"
+#include "vehicles/types/GADTank.h"
+#include "vehicles/types/GAMedTank.h"
+#include "vehicles/types/MERCTank.h"
 #include "vehicles/types/VehicleFrame.h"
 
 namespace {
@@ -21,6 +28,13 @@ const VehicleTypeRow kRows[] = {
     {"EMAHaubitze", EMAHaubitze_itfc, EMAHaubitze_checkSaved, EMAHaubitze_form},
     {"EMALinebacker", EMALinebacker_itfc, EMALinebacker_checkSaved, EMALinebacker_form},
     {"EMASnowMob", EMASnowMob_itfc, EMASnowMob_checkSaved, EMASnowMob_form},
+    {"GAJeep", GAJeep_itfc, GAJeep_checkSaved, GAJeep_form},
+    {"MERCHummer", MERCHummer_itfc, MERCHummer_checkSaved, MERCHummer_form},
+    {"GunBoat", GunBoat_itfc, GunBoat_checkSaved, GunBoat_form},
+    {"SpeedBoat", SpeedBoat_itfc, SpeedBoat_checkSaved, SpeedBoat_form},
+    {"GADTank", GADTank_itfc, GADTank_checkSaved, GADTank_form},
+    {"GAMedTank", GAMedTank_itfc, GAMedTank_checkSaved, GAMedTank_form},
+    {"MERCTank", MERCTank_itfc, MERCTank_checkSaved, MERCTank_form},
 };
 
 }  // namespace

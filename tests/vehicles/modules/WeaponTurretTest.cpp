@@ -8,6 +8,7 @@
 #include "hud/TFView.h"
 #include "core/FixMath.h"
 #include "objects/UnitShare.h"
+#include "render/Viewport.h"
 #include "support/Fatal.h"
 #include "vehicles/modules/ModuleScene.h"
 #include "vehicles/modules/WeaponTurret.h"

@@ -1,0 +1,167 @@
+// The demo's wheeled vehicle folders besides the E.M.A. jeep's: the G.A. jeep (Objects/ga/jeep) with its
+// body, shadow, turret, the four suspension parts and the wheels that hang from them, cockpit model,
+// wreck and fragments; the mercenaries' hummer (Objects/merc/hummer) with its turret, barrel, rocket
+// rails on the body and four wheels. Parts are modelled where they sit on the body; their anchor is the
+// point they turn about (a wheel's anchor is its hub, a suspension part's the top of its strut).
+#include <array>
+#include <string>
+
+#include "tools/datakit/ObjectFile.h"
+#include "tools/mkdemo/Demo.h"
+#include "tools/mkdemo/Demo_vehicles_local.h"
+
+namespace mkdemo {
+
+namespace {
+
+using datakit::AddBox;
+using datakit::ObjectFile;
+using Rgb3 = std::array<uint8_t, 3>;
+
+// The G.A. jeep's body: a boxy hull with a roll bar; head lights and tail lights that shine with the
+// jeep's one lamp (the billboards follow the construct's level); smoke and fire spots for a burning hull
+// and a dust spot behind each rear wheel.
+ObjectFile GAJeepBody(Rgb3 hull) {
+    ObjectFile obj;
+    AddBox(obj, 0, 0.75f, 0, 1.3f, 0.4f, 2.2f, hull);
+    AddBox(obj, 0, 1.45f, -0.3f, 1.25f, 0.08f, 0.08f, Rgb3{50, 45, 40});
+    AddBox(obj, 0, 1.0f, 1.9f, 1.1f, 0.15f, 0.3f, Rgb3{70, 60, 45});
+    const uint32_t spotPoint = static_cast<uint32_t>(obj.points.size());
+    datakit::ObjPoint engine;
+    engine.pos = {0, 1.1f, 1.6f};
+    obj.points.push_back(engine);
+    VehicleBoard(obj, "headlight1", -0.9f, 0.9f, 2.3f, 0.45f);
+    VehicleBoard(obj, "headlight2", 0.9f, 0.9f, 2.3f, 0.45f);
+    VehicleBoard(obj, "taillight1", -1.0f, 0.8f, -2.3f, 0.3f);
+    VehicleBoard(obj, "taillight2", 1.0f, 0.8f, -2.3f, 0.3f);
+    obj.Sphere(spotPoint, 2.8f);
+    obj.Spot(spotPoint, 0, 40);
+    obj.Spot(spotPoint, 6, 0);
+    for (float x : {-1.3f, 1.3f}) {
+        datakit::ObjPoint wheel;
+        wheel.pos = {x, 0.1f, -1.9f};
+        obj.points.push_back(wheel);
+        obj.Spot(static_cast<uint32_t>(obj.points.size() - 1), 8, 0);
+    }
+    return obj;
+}
+
+// The one-piece turret: a round-ish mount with a twin gun pointing forward (+z).
+ObjectFile GAJeepTop() {
+    ObjectFile obj;
+    AddBox(obj, 0, 1.35f, -0.5f, 0.5f, 0.2f, 0.5f, Rgb3{95, 80, 50});
+    AddBox(obj, 0, 1.7f, -0.5f, 0.3f, 0.15f, 0.4f, Rgb3{70, 60, 40});
+    AddBox(obj, -0.12f, 1.72f, 0.2f, 0.06f, 0.06f, 0.6f, Rgb3{35, 35, 35});
+    AddBox(obj, 0.12f, 1.72f, 0.2f, 0.06f, 0.06f, 0.6f, Rgb3{35, 35, 35});
+    obj.Anchor(0, 1.15f, -0.5f);
+    return obj;
+}
+
+// A suspension strut at its corner, from the hub up into the hull; it turns about its top.
+ObjectFile GAJeepSusp(float x, float z) {
+    ObjectFile obj;
+    AddBox(obj, x, 0.7f, z, 0.08f, 0.3f, 0.08f, Rgb3{90, 90, 95});
+    obj.Anchor(x, 0.95f, z);
+    return obj;
+}
+
+// A wheel at its corner; it rolls about its hub.
+ObjectFile GAJeepWheel(float x, float z) {
+    ObjectFile obj;
+    AddBox(obj, x, 0.45f, z, 0.22f, 0.45f, 0.45f, Rgb3{28, 28, 28});
+    AddBox(obj, x + (x > 0 ? 0.23f : -0.23f), 0.45f, z, 0.02f, 0.15f, 0.15f, Rgb3{150, 150, 140});
+    obj.Anchor(x, 0.45f, z);
+    return obj;
+}
+
+bool BuildGAJeep(const Context& ctx) {
+    const std::string dir = "ga/jeep";
+    const Rgb3 hull{150, 125, 70};
+    if (!WriteVehicleObject(ctx, dir + "/body", GAJeepBody(hull))) return false;
+    if (!WriteVehicleObject(ctx, dir + "/shad", datakit::BoxObject(1.5f, 0.01f, 2.5f, Rgb3{0, 0, 0}))) return false;
+    if (!WriteVehicleObject(ctx, dir + "/top", GAJeepTop())) return false;
+    const struct {
+        const char* name;
+        float x, z;
+    } corners[] = {{"fr", 1.45f, 1.5f}, {"fl", -1.45f, 1.5f}, {"br", 1.45f, -1.5f}, {"bl", -1.45f, -1.5f}};
+    for (const auto& c : corners) {
+        if (!WriteVehicleObject(ctx, dir + "/" + c.name + "susp", GAJeepSusp(c.x, c.z))) return false;
+        if (!WriteVehicleObject(ctx, dir + "/" + c.name + "wheel", GAJeepWheel(c.x, c.z))) return false;
+    }
+    if (!WriteVehicleObject(ctx, dir + "/cockpit", VehicleCockpit(Rgb3{70, 62, 45}))) return false;
+    if (!WriteVehicleObject(ctx, dir + "/deadbody", VehicleWreck(1.3f, 0.4f, 2.2f))) return false;
+    return WriteVehicleFragments(ctx, dir, hull, 8.0f);
+}
+
+// The hummer's body: a wide, flat hull with a cabin and rocket rails on both sides; head lights with
+// their halos and the torch, two rear lights and their halos; smoke and fire spots for a burning hull and
+// a dust spot behind each rear wheel.
+ObjectFile HummerBody(Rgb3 hull) {
+    ObjectFile obj;
+    AddBox(obj, 0, 0.65f, 0, 1.4f, 0.35f, 2.3f, hull);
+    AddBox(obj, 0, 1.1f, -0.2f, 1.2f, 0.15f, 1.1f, Rgb3{85, 90, 80});
+    for (float x : {-1.1f, 1.1f}) AddBox(obj, x, 1.05f, 1.0f, 0.12f, 0.12f, 0.7f, Rgb3{45, 45, 40});
+    const uint32_t spotPoint = static_cast<uint32_t>(obj.points.size());
+    datakit::ObjPoint engine;
+    engine.pos = {0, 1.0f, 1.7f};
+    obj.points.push_back(engine);
+    VehicleBoard(obj, "fronthalo1", -1.0f, 0.8f, 2.4f, 0.5f);
+    VehicleBoard(obj, "fronthalo2", 1.0f, 0.8f, 2.4f, 0.5f);
+    VehicleBoard(obj, "torch", 0.0f, 1.4f, 1.0f, 0.3f);
+    VehicleBoard(obj, "rearlight1", -0.8f, 0.7f, -2.4f, 0.3f);
+    VehicleBoard(obj, "rearlight2", 0.8f, 0.7f, -2.4f, 0.3f);
+    VehicleBoard(obj, "rearhalo1", -1.1f, 0.7f, -2.4f, 0.4f);
+    VehicleBoard(obj, "rearhalo2", 1.1f, 0.7f, -2.4f, 0.4f);
+    obj.Sphere(spotPoint, 2.8f);
+    obj.Spot(spotPoint, 0, 40);
+    obj.Spot(spotPoint, 6, 0);
+    for (float x : {-1.3f, 1.3f}) {
+        datakit::ObjPoint wheel;
+        wheel.pos = {x, 0.1f, -1.9f};
+        obj.points.push_back(wheel);
+        obj.Spot(static_cast<uint32_t>(obj.points.size() - 1), 8, 0);
+    }
+    return obj;
+}
+
+// The turret ring on the cabin roof; it turns about its middle.
+ObjectFile HummerTop() {
+    ObjectFile obj;
+    AddBox(obj, 0, 1.3f, -0.2f, 0.45f, 0.07f, 0.45f, Rgb3{70, 75, 65});
+    obj.Anchor(0, 1.25f, -0.2f);
+    return obj;
+}
+
+// The gun on the ring, its barrel pointing forward (+z); it elevates about its breech. It sits low, so
+// that a level shot strikes a vehicle of the hummer's height.
+ObjectFile HummerBarrel() {
+    ObjectFile obj;
+    AddBox(obj, 0, 1.45f, -0.2f, 0.2f, 0.1f, 0.3f, Rgb3{50, 50, 50});
+    AddBox(obj, 0, 1.45f, 0.6f, 0.06f, 0.06f, 0.6f, Rgb3{30, 30, 30});
+    obj.Anchor(0, 1.45f, -0.2f);
+    return obj;
+}
+
+bool BuildMERCHummer(const Context& ctx) {
+    const std::string dir = "merc/hummer";
+    const Rgb3 hull{105, 110, 95};
+    if (!WriteVehicleObject(ctx, dir + "/body", HummerBody(hull))) return false;
+    if (!WriteVehicleObject(ctx, dir + "/shad", datakit::BoxObject(1.6f, 0.01f, 2.6f, Rgb3{0, 0, 0}))) return false;
+    if (!WriteVehicleObject(ctx, dir + "/top", HummerTop())) return false;
+    if (!WriteVehicleObject(ctx, dir + "/barrel", HummerBarrel())) return false;
+    const struct {
+        const char* name;
+        float x, z;
+    } wheels[] = {{"frwheel", 1.45f, 1.5f}, {"flwheel", -1.45f, 1.5f}, {"brwheel", 1.45f, -1.5f}, {"blwheel", -1.45f, -1.5f}};
+    for (const auto& w : wheels)
+        if (!WriteVehicleObject(ctx, dir + "/" + w.name, GAJeepWheel(w.x, w.z))) return false;
+    if (!WriteVehicleObject(ctx, dir + "/cockpit", VehicleCockpit(Rgb3{60, 64, 55}))) return false;
+    if (!WriteVehicleObject(ctx, dir + "/deadbody", VehicleWreck(1.4f, 0.4f, 2.3f))) return false;
+    return WriteVehicleFragments(ctx, dir, hull, 8.0f);
+}
+
+}  // namespace
+
+bool BuildWheeledVehicles(const Context& ctx) { return BuildGAJeep(ctx) && BuildMERCHummer(ctx); }
+
+}  // namespace mkdemo
