@@ -188,6 +188,11 @@ def main(karvonel, netpeer, demo):
             for g in (ann, bob):
                 g.alive()
             print('rounds: all checks passed')
+        except SystemExit:
+            # What each process printed (a sanitizer's report among it) says more than the check that failed.
+            for g in games:
+                print('--- %s output:\n%s' % (g.name, g.output()[-6000:]), flush=True)
+            raise
         finally:
             if peer:
                 peer.stop()
