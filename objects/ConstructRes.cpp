@@ -113,13 +113,26 @@ void AllocHField(construct* con) {
     con->hf = hf;
 }
 
-void ShowConstructList(int count, construct** list, int hide) {
+void ShowConstructList(int count, GeomFace** list, int show) {
+    constexpr uint8_t kFaceHidden = 0x80;
+    if (!list) return;
     for (int i = 0; i < count; ++i) {
-        if (!list[i]) continue;
-        if (hide)
-            list[i]->flags &= ~kConShown;
-        else
-            list[i]->flags |= kConShown;
+        GeomFace* f = list[i];
+        if (!f) continue;
+        f->type = static_cast<uint8_t>(show ? f->type & ~kFaceHidden : f->type | kFaceHidden);
+    }
+}
+
+void ShowPatch(construct* part, int32_t p, int show) {
+    if (!part) return;
+    const Geom* done[4] = {};
+    for (int l = 0; l < 4; ++l) {
+        Geom* g = part->lod[l];
+        bool again = false;
+        for (int k = 0; k < l; ++k) again = again || done[k] == g;
+        done[l] = g;
+        if (!g || again || p < 0 || p >= g->patchCount || !g->patches) continue;
+        ShowConstructList(g->patches[p].faceCount, g->patches[p].faces, show);
     }
 }
 

@@ -11,6 +11,7 @@
 
 struct construct;
 struct Geom;
+struct GeomFace;
 struct SoundDesc;
 
 // The spot kinds of an object file.
@@ -45,8 +46,13 @@ void AllocSpots(construct* con);
 // fields stay staged.
 void AllocHField(construct* con);
 
-// Shows (hide 0) or hides (non-zero) each construct of a list: bit 7 of its fourth flag byte.
-void ShowConstructList(int count, construct** list, int hide);
+// Shows (show non-zero) or hides (0) every face of a face list: bit 7 of the face's type byte, which the
+// drawing skips. A null entry is passed over.
+void ShowConstructList(int count, GeomFace** list, int show);
+// Shows or hides every face of patch p of a part in its four detail levels; levels that share one geometry
+// are touched once, and a patch the part does not have is left alone. Weapons hide a muzzle's patch when
+// it fires; the types show or hide theirs (a glowing coil, a missile on its rail).
+void ShowPatch(construct* part, int32_t p, int show);
 // A camera's box of -1000..1000 on each axis and its bounding sphere of radius 1500 at the origin.
 void SetCameraBounds(construct* con);
 // Clears words 3 to 5 of every face of a geometry (the face normal).

@@ -514,11 +514,34 @@ TEST_F(ConstructResTest, SmallOperations) {
     ClearFaceVectors(ga);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(ga->faces[0].normal[i], 0);
 
-    construct* list[2] = {a, b};
-    ShowConstructList(2, list, 0);
-    EXPECT_NE(a->flags & 0x80000000u, 0u);
-    ShowConstructList(2, list, 1);
-    EXPECT_EQ(b->flags & 0x80000000u, 0u);
+    // A face list hides and shows its faces by bit 7 of the type byte, keeping the type itself; a patch
+    // is hidden once however many detail levels share its geometry.
+    GeomFace faces[3] = {};
+    faces[0].type = 4;
+    faces[1].type = 0x85;
+    GeomFace* list[3] = {&faces[0], nullptr, &faces[1]};
+    ShowConstructList(3, list, 0);
+    EXPECT_EQ(faces[0].type, 0x84);
+    EXPECT_EQ(faces[1].type, 0x85);
+    ShowConstructList(3, list, 1);
+    EXPECT_EQ(faces[0].type, 4);
+    EXPECT_EQ(faces[1].type, 5);
+    GeomFace* patchFaces[1] = {&faces[2]};
+    Geom shared = {};
+    GeomPatch patch = {0, 1, patchFaces, 0, nullptr};
+    shared.patchCount = 1;
+    shared.patches = &patch;
+    construct* part = CreateConstruct(0, 0);
+    for (int l = 0; l < 4; ++l) part->lod[l] = &shared;
+    ShowPatch(part, 0, 0);
+    EXPECT_EQ(faces[2].type, 0x80);
+    ShowPatch(part, 1, 1);  // no such patch: nothing changes
+    ShowPatch(part, -1, 1);
+    EXPECT_EQ(faces[2].type, 0x80);
+    ShowPatch(part, 0, 1);
+    EXPECT_EQ(faces[2].type, 0);
+    for (int l = 0; l < 4; ++l) part->lod[l] = nullptr;
+    FreeConstruct(part);
 
     SetCameraBounds(a);
     EXPECT_EQ(a->sphere.radius, 1500);

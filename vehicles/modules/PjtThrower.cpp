@@ -25,27 +25,7 @@
 namespace {
 
 const int32_t kZero[3] = {0, 0, 0};
-constexpr uint8_t kFaceHidden = 0x80;  // bit 7 of a face's type byte: never drawn
 constexpr uint8_t kShellCaseMark = 250;
-
-// Shows (show non-zero) or hides every face of patch p in the four detail levels of the part.
-void ShowPatch(construct* part, int32_t p, int show) {
-    const Geom* done[4] = {};
-    for (int l = 0; l < 4; ++l) {
-        Geom* g = part->lod[l];
-        bool again = false;
-        for (int k = 0; k < l; ++k) again = again || done[k] == g;
-        done[l] = g;
-        // Detail levels may share one geometry: each is touched once.
-        if (!g || again || p < 0 || p >= g->patchCount || !g->patches) continue;
-        const GeomPatch& patch = g->patches[p];
-        for (int i = 0; i < patch.faceCount; ++i) {
-            GeomFace* f = patch.faces ? patch.faces[i] : nullptr;
-            if (!f) continue;
-            f->type = static_cast<uint8_t>(show ? f->type & ~kFaceHidden : f->type | kFaceHidden);
-        }
-    }
-}
 
 int32_t Int(const Rule* r, int i) { return ModuleRuleInt(r, i); }
 
