@@ -20,9 +20,6 @@
 
 namespace {
 
-// Bit 7 of the fourth flag byte: shown.
-constexpr uint32_t kConShown = 0x80000000u;
-
 uint32_t StreamU32(FILE* stream) {
     uint8_t b[4];
     if (qzpk_fread(b, 1, 4, stream) != 4) FatalError("Error(LoadGeom): object length missing from the stream");
