@@ -128,7 +128,7 @@ void Check(const Game& g) {
         if ((c->flags & ~kPlayerFlagBits) || (c->clan != 0 && c->clan != 1)) std::abort();
         if (!Terminated(c->name, sizeof c->name) || !Terminated(c->unitType, sizeof c->unitType)) std::abort();
         if (c->remoteCount < 0 || c->remoteCount > kRemoteInputQueueSize) std::abort();
-        // Funds start at 0 here; raises stop at the cap and purchases at 0.
+        // Funds start at 0 or 1500 here; raises stop at the cap and purchases at 0.
         if (c->funds < 0 || c->funds > kFundsCap) std::abort();
         if (c == OwnPlayer && c->remoteCount != 0) std::abort();
         for (int q = 0; q < c->remoteCount; ++q) {
