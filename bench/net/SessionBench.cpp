@@ -235,8 +235,15 @@ struct GameSession {
     }
 };
 
+// The one session of the process: the game's DirectPlay peer is made once, so every benchmark of the
+// game's session shares it (left to the process's end, as the layer's benchmark does).
+GameSession* SharedSession() {
+    static GameSession* s = new GameSession;
+    return s;
+}
+
 void SessionFightPhase(benchmark::State& state) {
-    static GameSession* s = new GameSession;  // left to the process's end, as the layer's benchmark does
+    GameSession* s = SharedSession();
     if (!s->ok) {
         state.SkipWithError("the session could not be made");
         return;
@@ -260,7 +267,7 @@ void RoundFrame(GameSession& s) {
 }
 
 void RoundHostFrame(benchmark::State& state) {
-    static GameSession* s = new GameSession;
+    GameSession* s = SharedSession();
     if (!s->ok) {
         state.SkipWithError("the session could not be made");
         return;
