@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct construct;
+struct ConstructPool;
 
 namespace ai {
 
@@ -16,6 +17,10 @@ bool StructureOf(construct* con, int32_t* structure);
 // 1 when a probe point is obstructed for a line of sight: the terrain or the water says anything but
 // free, except a stacked construct whose surface flags carry 0x800.
 int PointObstructed(const int32_t p[3]);
+// The constructs within 1000 units of a point among those the collision pass listed this tick, in the
+// pool "tmpcollision" (null without that pool); those of the kind mask's collision class are left out
+// unless the mask is 255.
+ConstructPool* ObjectsNearPoint(const int32_t p[3], int kindMask);
 
 
 }  // namespace ai

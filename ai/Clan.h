@@ -102,9 +102,5 @@ void UpdateClanStatus(Clan* clan);
 void DetectThreats();
 void InsertThreat(Clan* clan, const ThreatEntry* entry);
 void AgeThreats(Clan* clan);
-// Walks from start along dir (length 32768) in steps of 4096 up to length; returns the first other
-// construct met (stopAtObjects) or null; out gets the last point.
-construct* ProbeLine(construct* self, const int32_t start[3], const int32_t dir[3], int32_t out[3],
-                     int32_t length, int stopAtGround, int stopAtObjects);
 // Units of non-allied clans near the point get the shooter's position as alert point.
 void AlertUnitsNearPoint(construct* shooter, const int32_t point[3], int32_t range);

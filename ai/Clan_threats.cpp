@@ -171,17 +171,6 @@ void DetectPair(Side& a, Side& b, const SightRules& rules) {
     if (hearB) SetUnitAlertPoint(b.con, a.con->pos);
 }
 
-// The constructs within 1000 units of a point among those the collision pass listed this tick, in the
-// pool "tmpcollision" (null without that pool); those of the kind mask's collision class are left out
-// unless the mask is 255.
-ConstructPool* ObjectsNearPoint(const int32_t p[3], int kindMask) {
-    SphereRecord probe{};
-    std::memcpy(probe.world, p, sizeof probe.world);
-    probe.radius = 1000;
-    FindObjectsNearPoint(&probe, kindMask);
-    return FindConstructPool("tmpcollision");
-}
-
 bool FriendNear(ConstructPool* near, const Side& s, const Side& o) {
     if (!near || !s.clan) return false;
     for (int i = 0; i < near->count; ++i) {
@@ -208,7 +197,7 @@ void ExamineFiringLine(Side& a, Side& b) {
         } else {
             for (int k = 0; k < 3; ++k) p[k] += dir[k] >> 3;
         }
-        ConstructPool* near = ObjectsNearPoint(p, 255);
+        ConstructPool* near = ai::ObjectsNearPoint(p, 255);
         friendA = friendA || FriendNear(near, a, b);
         friendB = friendB || FriendNear(near, b, a);
     }
@@ -328,25 +317,6 @@ void AgeThreats(Clan* clan) {
         clan->threats[i] = clan->threats[--clan->threatCount];
         i = 0;
     }
-}
-
-construct* ProbeLine(construct* self, const int32_t start[3], const int32_t dir[3], int32_t out[3], int32_t length,
-                     int stopAtGround, int stopAtObjects) {
-    int32_t p[3] = {start[0], start[1], start[2]};
-    construct* met = nullptr;
-    for (int64_t s = 0; s < length && !met; s += 4096) {
-        if (stopAtGround && ai::PointObstructed(p)) break;
-        for (int k = 0; k < 3; ++k) p[k] += dir[k] >> 3;
-        if (!stopAtObjects) continue;
-        ConstructPool* near = ObjectsNearPoint(p, 1);
-        for (int i = 0; near && i < near->count; ++i)
-            if (near->constructs[i] != self) {
-                met = near->constructs[i];
-                break;
-            }
-    }
-    std::memcpy(out, p, 12);
-    return met;
 }
 
 void AlertUnitsNearPoint(construct* shooter, const int32_t point[3], int32_t range) {

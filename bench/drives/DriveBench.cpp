@@ -1,13 +1,16 @@
 // Cost of one update of the ground drives and the wreck physics on a sloped terrain: the contact pass
-// (four corners, interpolated ground heights), the turning of the orientation and the integration; and of
+// (four corners, interpolated ground heights), the turning of the orientation and the integration; of
 // the boat drive on water over the same terrain (the shore test of its corners, the bank turn, the three
-// local turns).
+// local turns); of the flight drive on the ground, hovering and flying fast; and of the aircraft's aiming
+// line over that terrain.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "ai/TraceLine.h"
 #include "core/FixMath.h"
 #include "core/Memory.h"
 #include "core/Rules.h"
@@ -18,9 +21,11 @@
 #include "tools/datakit/RulesText.h"
 #include "vehicles/modules/BoatDrive.h"
 #include "vehicles/modules/ChainDrive.h"
+#include "vehicles/modules/FlyDrive.h"
 #include "vehicles/modules/DeadBodyPhysics.h"
 #include "vehicles/modules/WheelDrive.h"
 #include "world/Construct.h"
+#include "world/Geom.h"
 #include "world/Terrain.h"
 
 namespace {
@@ -42,7 +47,12 @@ void Scene() {
                             "jeep_WheelRecenterRate 500; jeep_TorqueFactor 30; jeep_SpeedConstraint -1500 3600;"
                             "jeep_AccessType LAND0; boat_MaxThrust 2400; boat_acceleration 30; boat_TurnRate 400;"
                             "boat_PitchFactor 1.2; boat_RollConstraint -1700 1700; boat_SpeedConstraint 0 600;"
-                            "boat_AccessType AMPHI; end\n");
+                            "boat_AccessType AMPHI;"
+                            "heli_MaxThrust 3000; heli_acceleration 60; heli_UpThrust 1200; heli_MaxHeight 400000;"
+                            "heli_TurnRate 330; heli_PitchConstraint -3200 3200; heli_RollConstraint -2000 2000;"
+                            "heli_SpeedConstraint 0 2000; heli_UpwardPower 200; heli_BasePower 100;"
+                            "heli_CruisingHeight 30000; heli_FightingHeight 18000; heli_VapourTip0 -2400 600 -500;"
+                            "heli_VapourTip1 2400 600 -500; end\n");
     host::FlushDirectoryCache();
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
@@ -160,6 +170,66 @@ void BM_BoatDriveUpdate(benchmark::State& state) {
     std::memcpy(WaterLevel, levels, sizeof levels);
 }
 BENCHMARK(BM_BoatDriveUpdate)->Arg(0)->Arg(3);
+
+// The body's collision patch of a craft: the four lower box corners.
+void CollisionPatch(construct* con) {
+    auto* g = static_cast<Geom*>(qzAlloc(int(sizeof(Geom)), "geom"));
+    std::memset(g, 0, sizeof *g);
+    g->points = static_cast<GeomPoint*>(qzAlloc(4 * int(sizeof(GeomPoint)), "geom pt list"));
+    std::memset(g->points, 0, 4 * sizeof(GeomPoint));
+    g->patches = static_cast<GeomPatch*>(qzAlloc(int(sizeof(GeomPatch)), "patch list"));
+    std::memset(g->patches, 0, sizeof(GeomPatch));
+    g->patchCount = 1;
+    g->patches[0].points = static_cast<GeomPoint**>(qzAlloc(4 * int(sizeof(GeomPoint*)), "patch points"));
+    g->patches[0].pointCount = 4;
+    const int corners[4] = {0, 3, 4, 7};
+    for (int i = 0; i < 4; ++i) {
+        std::memcpy(g->points[i].pos, con->box.corners[corners[i]], sizeof g->points[i].pos);
+        g->patches[0].points[i] = &g->points[i];
+    }
+    for (Geom*& slot : con->lod) slot = g;
+}
+
+// The flight drive's update at busy level range(0): range(1) 0 standing on the ground, 1 hovering, 2 flying
+// fast under full thrust with the vapour trails' timing (kind 1).
+void BM_FlyDriveUpdate(benchmark::State& state) {
+    Scene();
+    const int k = int(state.range(0)), mode = int(state.range(1));
+    construct* con = Hull("heli");
+    CollisionPatch(con);
+    static FlyDrive d;
+    static UnitShare rec;
+    const int32_t ground = InterpGroundHeight(CurrentMatrix, con->pos, nullptr);
+    con->pos[1] = ground + 1000 + (mode == 0 ? 0 : 40000);
+    FlyDrive_init(&d, con, mode == 2 ? 1 : 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    int32_t bank = 0, pitch = 0, yaw = 0;
+    for (auto _ : state) {
+        ControlInput in{};
+        if (mode == 2) SetInputKey(&in, kInputThrust1, true);
+        const int32_t before[3] = {con->pos[0], con->pos[1], con->pos[2]};
+        FlyDrive_update(&d, 0, 0, 0, &bank, &pitch, &yaw, &rec, k, &in, 0);
+        for (int i = 0; i < 3; ++i) rec.velocity[i] = (con->pos[i] - before[i]) >> k;
+        if (mode != 0 && con->pos[1] < ground + 20000) con->pos[1] = ground + 40000;
+        Recentre(con);
+        benchmark::DoNotOptimize(con->pos[2]);
+    }
+    FlyDrive_release(&d);
+}
+BENCHMARK(BM_FlyDriveUpdate)->Args({0, 0})->Args({3, 0})->Args({0, 1})->Args({3, 1})->Args({0, 2})->Args({3, 2});
+
+// The aiming line of the player's craft: a walk of 300000 units over the terrain in steps of 4096,
+// testing the ground and the objects near each point.
+void BM_AimingProbe(benchmark::State& state) {
+    Scene();
+    const int32_t start[3] = {65536, InterpGroundHeight(CurrentMatrix, std::array<int32_t, 3>{65536, 0, 65536}.data(), nullptr) + 30000, 65536};
+    const int32_t dir[3] = {23170, 0, 23170};
+    int32_t end[3];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(TraceLine(nullptr, start, dir, end, 300000, 1, 1));
+        benchmark::DoNotOptimize(end[0]);
+    }
+}
+BENCHMARK(BM_AimingProbe);
 
 // A wreck kept tumbling by an impact every 64 updates.
 void BM_DeadBodyUpdate(benchmark::State& state) {

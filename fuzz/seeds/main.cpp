@@ -441,6 +441,21 @@ void VehicleSaved() {
         std::vector<uint8_t> block(form.blockSize, 0);
         auto* head = reinterpret_cast<VehicleHead*>(block.data());
         head->unit.velocity[0] = 300;
+        // A flight drive as it flies: its limits (divisors, never 0), full power, hovering.
+        for (int m = 0; m < form.moduleCount; ++m) {
+            if (form.modules[m].kind != SavedModuleKind::FlyDrive) continue;
+            auto* d = reinterpret_cast<FlyDrive*>(block.data() + form.modules[m].at);
+            d->g.classWord = 1;
+            d->g.enginePower = 100.0f;
+            d->pitchLimits[0] = d->rollLimits[0] = -3000;
+            d->pitchLimits[1] = d->rollLimits[1] = 3000;
+            d->maxThrust = 3000;
+            d->thrust = 1500;
+            d->basePower = d->power = 100;
+            d->surfaceKind = 1;
+            d->climbState = kClimbSettle;
+            d->climbCountdown = 100;
+        }
         uint8_t* out = VehicleFormPut(form, block.data(), 0);
         Bytes seed{uint8_t(n)};
         seed.insert(seed.end(), out, out + VehicleFormSize(form));

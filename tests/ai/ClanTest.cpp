@@ -1,6 +1,7 @@
 // Clans: the table, hostilities and their messages, the status countdowns, the pools and patrols built
 // from action units, and threat detection and ageing on a hand-made scene.
 #include "AIFixtures.h"
+#include "ai/TraceLine.h"
 #include "support/MemTrack.h"
 #include "world/Collide.h"
 #include "world/TickCounter.h"
@@ -213,7 +214,7 @@ TEST_F(Threats, AFriendInTheLineOfFireIsReportedAndStopsTheProbe) {
         EXPECT_EQ((Block(a)->share.detect.flags & kThreatFriendInLine) != 0, inLine);
         int32_t end[3];
         const int32_t east[3] = {32768, 0, 0};
-        EXPECT_EQ(ProbeLine(a, a->pos, east, end, 150000, 0, 1), inLine ? f : nullptr);
+        EXPECT_EQ(TraceLine(a, a->pos, east, end, 150000, 0, 1), inLine ? f : nullptr);
     }
     FrameCounter = tick;
     CurrentMatrix = nullptr;

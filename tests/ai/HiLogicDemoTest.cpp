@@ -115,7 +115,7 @@ TEST_F(HiLogicOnTheIsland, EveryUnitJoinsItsClansAIAndTheHeldOutpostAnswersAnAtt
     WorldTick(1, 1);
     HL_clan* ema = Logic("EMA");
     HL_clan* ga = Logic("GA");
-    ASSERT_EQ(ema->agents.count, 2);
+    ASSERT_EQ(ema->agents.count, 3);  // the task force's two jeeps and the helicopter at the base
     ASSERT_EQ(ga->agents.count, 2);
     EXPECT_EQ(ema->IsPlayerClan(), 1);
     EXPECT_EQ(ga->GetHostility(ClanIndex(NamedClan("EMA"))), kHostile);
@@ -131,7 +131,7 @@ TEST_F(HiLogicOnTheIsland, EveryUnitJoinsItsClansAIAndTheHeldOutpostAnswersAnAtt
     Drive(shooter);
     FrameCounter = 1;
     Run(10, ControlInput{});
-    ASSERT_EQ(ema->agents.count, 3);  // the new jeep joined too
+    ASSERT_EQ(ema->agents.count, 4);  // the new jeep joined too
     const float damageBefore = NamedMDVar("GA_DAMAGE_FROM_EMA")->value;
     g_posted.clear();
     // The behaviours the outpost's jeep goes through meanwhile, by their status texts.

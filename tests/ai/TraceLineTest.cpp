@@ -83,3 +83,28 @@ TEST_F(TraceLineTest, AStackedConstructBlocksUnlessItsGroundFlagsCarry0x800) {
 }
 
 }  // namespace
+
+namespace {
+
+// Water stops the line as the ground does: a line down ends above the surface, the same line over dry
+// ground runs on to the ground.
+TEST_F(TraceLineTest, WaterStopsTheLineAboveItsSurface) {
+    const int32_t start[3] = {500000, 20800, 500000};
+    const int32_t down[3] = {0, -32768, 0};
+    for (bool water : {false, true}) {
+        SCOPED_TRACE(water ? "water at 8000" : "dry");
+        for (int32_t& w : WaterLevel) w = water ? 1000 : kNoWaterLevel;
+        int32_t end[3];
+        TraceLine(nullptr, start, down, end, 10 * 4096, 1, 0);
+        if (water) {
+            EXPECT_GE(end[1], 8000);
+            EXPECT_LT(end[1], 8000 + 4096);
+        } else {
+            EXPECT_GE(end[1], 800);
+            EXPECT_LT(end[1], 800 + 4096);
+        }
+    }
+    for (int32_t& w : WaterLevel) w = kNoWaterLevel;
+}
+
+}  // namespace

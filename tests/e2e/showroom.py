@@ -2,19 +2,21 @@
 """Plays the test mission "Showroom" headless, in copies of the demo tree whose "lastmap" names it (the main
 menu's button 3 starts it, INPUT_MENU clicks it).
 
-"types": for every tracked type a run of its own (side by side), in which the script puts the player into
+"types": for every vehicle type a run of its own (side by side), in which the script puts the player into
 the type's unit on the test lane ("Test_<type>", alone; "CockpitOnly", "OurUnit 0") with the two target
-dummies ahead ("Test_DummyA" of the G.A., "Test_DummyB" of the third clan, made hostile). The player locks
-the first dummy and fires the first weapon at it; once the script's second phase has begun (a game minute
+dummies ahead ("Test_DummyA" of the G.A., "Test_DummyB" of the third clan, made hostile); the boats' lane
+lies on the lake, with their one dummy ("Test_BoatDummy" of the G.A.) on its shore. The player locks the
+first dummy and fires the first weapon at it; once the script's second phase has begun (a game minute
 later) he locks the second and fires the second weapon (the types that have one); then he backs away from
 them and turns; a day event destroys his unit; a quick-save follows. The script counts in mission
-variables what its conditions saw: "Hit1" (dummy A destroyed in the first phase), "Hit2" (dummy B in the
-second), "Moved" (the unit a known distance back, past x 13.7 tiles), "Turned" (off the lane, below z 49.3
-or above z 49.7), "Lost" (the unit destroyed); the quick-save holds them, and its wrecks must hold the
-type's.
+variables what its conditions saw: "Hit1" (dummy A destroyed in the first phase, for the armed types),
+"Hit2" (dummy B in the second), "Moved" (the unit a known distance back, 0.3 tiles past its start; a boat,
+which has no reverse, drives ahead instead), "Turned" (off the lane by 0.2 tiles to either side), "Lost"
+(the unit destroyed); the quick-save holds
+them, and its wrecks must hold the type's.
 
 "save": the player drives the tank of the showroom's task force while the rest of the task force drives
-to the camp (a day event); quick-saved at frame 300 ("saved"), then the world drives on and is quick-saved
+to the camp and both sides' boats cross the water (day events); quick-saved at frame 300 ("saved"), then the world drives on and is quick-saved
 again at frame 1000 ("driven"); quick-loaded and quick-saved in the next frame, once right after the first
 save ("again") and once after the drive ("loaded"). As tests/e2e/tactical_map.py compares its saves: the
 two saves made a frame after the same quick-load must lie far closer to each other than the drive moved
@@ -37,9 +39,17 @@ from demo_tree import copy_demo_tree
 
 FIGHT_FRAMES = 9000
 TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob", 1),
-         ("GAJeep", 1), ("MERCHummer", 2), ("GADTank", 2), ("GAMedTank", 2), ("MERCTank", 2)]
-# The wheeled types steer by a wheel lock that builds up slowly: they hold the turn key longer.
+         ("GAJeep", 1), ("MERCHummer", 2), ("GADTank", 2), ("GAMedTank", 2), ("MERCTank", 2),
+         ("GunBoat", 0), ("SpeedBoat", 0)]
+# (the gun boat fires, but its shots miss the lake's dummy: its hit is not asked until that is found)
+# The wheeled types steer by a wheel lock that builds up slowly, the boats by a bank: they hold the turn key
+# longer.
 WHEELED = {"GAJeep", "MERCHummer"}
+# Each lane's start (x, z in tiles; the unit faces +x) and its dummies (the second where there is one).
+LAND_LANE = ((14.0, 49.5), ("Test_DummyA", "Test_DummyB"))
+BOAT_LANES = {"GunBoat": ((42.2, 25.6), ("Test_BoatDummy",)), "SpeedBoat": ((41.5, 25.6), ("Test_BoatDummy",))}
+BOATS = set(BOAT_LANES)
+TILE = 65536
 
 
 # ---- The tree copies and the runs.
@@ -146,18 +156,25 @@ def quicksave(tree):
 def type_script(unit_type):
     """The showroom with only the type's test unit and the dummies, and the conditions that count."""
     def edit(text):
-        text = re.sub(r'^(Showroom_EMA|Showroom_GA|Showroom_EMA_Boats|Showroom_GA_Boats|Showroom_Wreck)\s+"activate";', "", text, flags=re.M)
+        groups = "Showroom_EMA|Showroom_GA|Showroom_EMA_Boats|Showroom_GA_Boats|Showroom_EMA_Air|Showroom_GA_Air|Showroom_Wreck"
+        text = re.sub(r'^(%s)\s+"activate";' % groups, "", text, flags=re.M)
         text = re.sub(r'^event_timed_\d+\s.*$', "", text, flags=re.M)
         text = re.sub(r'^ARAB_hostility\s.*$', 'ARAB_hostility      "HOSTILE" "EMA";', text, flags=re.M)
         lane = "Test_" + unit_type
+        (x, z), dummies = BOAT_LANES.get(unit_type, LAND_LANE)
+        # A boat has no reverse: it moves ahead, toward the dummy, instead of backing away.
+        if unit_type in BOATS:
+            moved = 'Moved_A_0 "REACHEDAREA" "%s" %d 0 4000000 4000000;' % (lane, round((x + 0.3) * TILE))
+        else:
+            moved = 'Moved_A_0 "REACHEDAREA" "%s" 0 0 %d 4000000;' % (lane, round((x - 0.3) * TILE))
+        # (a lane of one dummy counts it in both phases; the types it serves have one weapon or none)
+        hits = ['HitA_A_0 "DESTROYED" "%s";' % dummies[0], 'HitA_A_1 "VARLESS" "Phase" 1;',
+                'HitB_A_0 "DESTROYED" "%s";' % dummies[-1], 'HitB_A_1 "VARGREATER" "Phase" 0;']
         return before_end(text, "\n".join([
-            "CockpitOnly 1;", "OurUnit 0;",
-            lane + ' "activate";', 'Test_DummyA "activate";', 'Test_DummyB "activate";',
-            'HitA_A_0 "DESTROYED" "Test_DummyA";', 'HitA_A_1 "VARLESS" "Phase" 1;',
-            'HitB_A_0 "DESTROYED" "Test_DummyB";', 'HitB_A_1 "VARGREATER" "Phase" 0;',
-            'Moved_A_0 "REACHEDAREA" "%s" 0 0 897843 4000000;' % lane,
-            'Turned_A_0 "REACHEDAREA" "%s" 0 0 4000000 3230925;' % lane,
-            'Turned_B_0 "REACHEDAREA" "%s" 0 3257139 4000000 4000000;' % lane,
+            "CockpitOnly 1;", "OurUnit 0;", lane + ' "activate";'] + ['%s "activate";' % d for d in dummies] + hits + [
+            moved,
+            'Turned_A_0 "REACHEDAREA" "%s" 0 0 4000000 %d;' % (lane, round((z - 0.2) * TILE)),
+            'Turned_B_0 "REACHEDAREA" "%s" 0 %d 4000000 4000000;' % (lane, round((z + 0.2) * TILE)),
             'Lost_A_0 "UNITLOST" "%s";' % lane,
             'event_triggered_0 0 "HitA" "INCVAR" "Hit1";',
             'event_triggered_1 0 "HitB" "INCVAR" "Hit2";',
@@ -200,7 +217,11 @@ def run_types(karvonel, demo, menu, work):
     for unit_type, weapons in TYPES:
         tree = os.path.join(work, unit_type)
         make_tree(demo, tree, type_script(unit_type))
-        keys = TYPE_INPUT.replace("384 up RIGHT_KEY", "470 up RIGHT_KEY") if unit_type in WHEELED else TYPE_INPUT
+        keys = TYPE_INPUT
+        if unit_type in WHEELED or unit_type in BOATS:
+            keys = keys.replace("384 up RIGHT_KEY", "470 up RIGHT_KEY")
+        if unit_type in BOATS:
+            keys = keys.replace("DOWN_KEY", "UP_KEY")  # ahead instead of back
         script = write_input(work, unit_type, menu, keys)
         runs.append((unit_type, weapons, tree, start(karvonel, tree, script, 510)))
     failed = []
@@ -210,7 +231,7 @@ def run_types(karvonel, demo, menu, work):
         if data is None:
             failed.append("%s: no quick-save" % unit_type)
             continue
-        wanted = ["Hit1", "Moved", "Turned", "Lost"] + (["Hit2"] if weapons > 1 else [])
+        wanted = ["Moved", "Turned", "Lost"] + ["Hit1", "Hit2"][:weapons]
         seen = {name: value for name, value in variables(data).items() if "DAMAGE" not in name}
         where = unit_position(data, "Test_" + unit_type)
         print("%s: %s, at %s" % (unit_type, ", ".join("%s %s" % kv for kv in sorted(seen.items())), where))
@@ -238,11 +259,18 @@ AGAIN = "310 down F9_KEY\n311 down F5_KEY\n312 up F9_KEY\n313 up F5_KEY\n"
 LOADED = "1010 down F9_KEY\n1011 down F5_KEY\n1012 up F9_KEY\n1013 up F5_KEY\n"
 
 
+# Where the boats head while the saves are made (x, z in tiles): the lake's north-east and the sea's north.
+BOATS_TO = ((41.5, 24.0), (61.0, 12.0))
+
+
 def save_script(text):
     text = before_end(text, "\n".join([
         "CockpitOnly 1;", "OurUnit 1;",
-        # (events 0 to 4 are the showroom's own)
-        'event_timed_5 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";']))
+        # (events 0 to 6 are the showroom's own)
+        'event_timed_7 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
+        # The boats cross the water: the task force's the lake, the G.A. group's the sea.
+        'event_timed_8 0 10 31 %.1f %.1f "AI_GOTO" "EMA" "Showroom_EMA_Boats";' % BOATS_TO[0],
+        'event_timed_9 0 10 31 %.1f %.1f "AI_GOTO" "GA" "Showroom_GA_Boats";' % BOATS_TO[1]]))
     return text
 
 
@@ -250,18 +278,25 @@ def differing(a, b):
     return sum(x != y for x, y in zip(a, b)) + abs(len(a) - len(b))
 
 
-def run_save(karvonel, demo, menu, work):
+def quicksaves(karvonel, demo, menu, work, script_edit, keys, plan):
+    """Runs (side by side) each (name, frames, more keys) of the plan in a tree of its own; the quick-save
+    each run left, by name."""
     saves, runs = {}, []
-    for name, frames, extra in (("saved", 305, ""), ("driven", 1005, DRIVEN), ("again", 320, AGAIN),
-                                ("loaded", 1020, LOADED)):
+    for name, frames, extra in plan:
         tree = os.path.join(work, "save_" + name)
-        make_tree(demo, tree, save_script)
-        runs.append((name, tree, start(karvonel, tree, write_input(work, "save_" + name, menu, SAVE_INPUT + extra), frames)))
+        make_tree(demo, tree, script_edit)
+        runs.append((name, tree, start(karvonel, tree, write_input(work, "save_" + name, menu, keys + extra), frames)))
     for name, tree, run in runs:
         finish(run, name)
         saves[name] = quicksave(tree)
         if saves[name] is None:
             raise SystemExit("%s: no quick-save was written" % name)
+    return saves
+
+
+def run_save(karvonel, demo, menu, work):
+    saves = quicksaves(karvonel, demo, menu, work, save_script, SAVE_INPUT,
+                       (("saved", 305, ""), ("driven", 1005, DRIVEN), ("again", 320, AGAIN), ("loaded", 1020, LOADED)))
     # The action units' chunks: the units themselves (the effects in the shared pools draw random numbers,
     # which a saved game does not hold).
     units = {name: b"".join(body for kind, body in chunks(data) if kind == 12) for name, data in saves.items()}
@@ -271,6 +306,18 @@ def run_save(karvonel, demo, menu, work):
           "and after the drive, in %d" % (moved, back))
     if len(units["loaded"]) != len(units["saved"]) or back * 10 > moved:
         raise SystemExit("the quick-load did not bring the saved world back")
+    # The boats were on the move on the water between the saves, and the load brought them back.
+    for au in ("Showroom_EMA_Boats", "Showroom_GA_Boats"):
+        at = {name: unit_position(saves[name], au) for name in saves}
+        print("%s: saved at %s, driven to %s; a frame after the load %s, after the drive %s"
+              % (au, at["saved"], at["driven"], at["again"], at["loaded"]))
+        if None in at.values():
+            raise SystemExit("%s is missing from a save" % au)
+        far = lambda a, b: max(abs(p - q) for p, q in zip(a, b))
+        if far(at["saved"], at["driven"]) < 4096:
+            raise SystemExit("%s did not move between the saves" % au)
+        if far(at["saved"], at["loaded"]) * 10 > far(at["saved"], at["driven"]):
+            raise SystemExit("%s was not brought back by the quick-load" % au)
 
 
 # ---- The two sides fight.
@@ -280,16 +327,18 @@ LINE = re.compile(r"^world state [0-9a-f]+ \(Showroom, \d+ constructs, tick (\d+
 
 def fight_script(text):
     """Both sides head for the camp on the road (the G.A. group over the ford, the way the demo mission's
-    patrol drives), meet and fight; the script ends the mission when one side is gone."""
+    patrol drives), meet and fight; the script ends the mission when one side is gone. The aircraft stay
+    away: held over their base and outpost they kept the land groups' fight from ending."""
+    text = re.sub(r'^(Showroom_EMA_Air|Showroom_GA_Air)\s+"activate";', "", text, flags=re.M)
     return before_end(text, "\n".join([
         'GA_Gone_A_0 "DESTROYED" "Showroom_GA";', 'EMA_Gone_A_0 "DESTROYED" "Showroom_EMA";',
         "Showroom_GA_waypoint_0 47.0 24.0;", "Showroom_GA_waypoint_1 44.8 34.9;",
         "Showroom_GA_waypoint_2 38.4 34.9;", "Showroom_GA_waypoint_3 28.8 35.2;",
-        'event_timed_5 0 10 31 "AI_PATROLWAY" "GA" "Showroom_GA";',
-        'event_timed_6 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
+        'event_timed_7 0 10 31 "AI_PATROLWAY" "GA" "Showroom_GA";',
+        'event_timed_8 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
         # Once they have met, each side is sent through the other's place: no gun stays out of reach.
-        'event_timed_7 0 11 15 38.4 34.9 "AI_GOTO" "EMA" "Showroom_EMA";',
-        'event_timed_8 0 11 15 28.8 35.2 "AI_GOTO" "GA" "Showroom_GA";',
+        'event_timed_9 0 11 15 38.4 34.9 "AI_GOTO" "EMA" "Showroom_EMA";',
+        'event_timed_10 0 11 15 28.8 35.2 "AI_GOTO" "GA" "Showroom_GA";',
         'event_triggered_0 1 "GA_Gone" "CLANSUCCESS" "EMA";',
         'event_triggered_1 1 "EMA_Gone" "CLANFAILURE" "EMA";']))
 

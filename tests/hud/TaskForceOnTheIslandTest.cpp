@@ -56,14 +56,20 @@ public:
 TEST_F(TaskForceOnTheIsland, FromTheMapTheGroupHoldsAndADayEventPutsThePlayerIntoTheOtherJeep) {
     const std::vector<construct*> tf = UnitsOf("EMA_TaskForce");
     ASSERT_EQ(tf.size(), 2u);
+    // The helicopter standing at the base belongs to the player's clan too: the third member.
+    const std::vector<construct*> heli = UnitsOf("EMA_Helipad");
+    ASSERT_EQ(heli.size(), 1u);
+    std::vector<construct*> all = tf;
+    all.push_back(heli[0]);
     TFView* view = PlayerTFView;
     CommMenu* menu = PlayerCommMenu;
-    // Built on the map: the task force is group 0 with the slots 0 and 1 and a button each.
+    // Built on the map: the task force is group 0 with the slots 0 and 1 and a button each (and the
+    // helicopter the third).
     EXPECT_EQ(PlayerUnit, nullptr);
-    EXPECT_EQ(Pool(view->members), tf);
+    EXPECT_EQ(Pool(view->members), all);
     EXPECT_EQ(tf[0]->bytes2[0], 0);
     EXPECT_EQ(tf[1]->bytes2[0], 1);
-    EXPECT_EQ(view->buttonCount, 2);
+    EXPECT_EQ(view->buttonCount, 3);
 
     // The mission's first event: the player sits in the first jeep.
     WorldTick(1, 1);
@@ -97,8 +103,8 @@ TEST_F(TaskForceOnTheIsland, FromTheMapTheGroupHoldsAndADayEventPutsThePlayerInt
     ToggleTFGroup(view, menu->recipients, menu);
     ASSERT_EQ(view->groupCount, 2);
     EXPECT_EQ(Pool(view->groups[1]), tf);
-    EXPECT_EQ(view->groups[0]->count, 0);
-    EXPECT_EQ(Pool(view->members), tf);
+    EXPECT_EQ(Pool(view->groups[0]), heli);
+    EXPECT_EQ(Pool(view->members), (std::vector<construct*>{heli[0], tf[0], tf[1]}));
 
     // The group is ordered to hold: the clan's AI takes the order and the jeeps stop where they are.
     for (construct* c : tf) AppendToConstructPool(menu->recipients, c);

@@ -4,6 +4,7 @@
 // wreck, and the saved forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -55,6 +56,10 @@ std::string FatalText(const std::function<void()>& f) {
 }
 
 double Heading(const construct* c) { return std::atan2(double(c->orient[6]), double(c->orient[8])) * 180.0 / M_PI; }
+// The bank: how far the right row of the orientation leans out of the level, in degrees.
+double Roll(const construct* c) {
+    return std::atan2(double(c->orient[1]), std::hypot(double(c->orient[0]), double(c->orient[2]))) * 180.0 / M_PI;
+}
 
 class Boats : public DemoLevel {
 public:
@@ -135,6 +140,29 @@ TEST_F(Boats, DrivenBoatsThrustTurnAndStayAfloat) {
         Run(120, Keys({kKeyThrust1}, 12000));
         EXPECT_GT(std::fabs(Heading(c) - h0), 8.0);
         EXPECT_EQ(c->pos[1], Surface(c));
+        c->playerCell = nullptr;
+    }
+}
+
+// A player who holds the steering key (its axis grows tick by tick, here four times as fast as the keys'
+// default rate) banks the boat only as far as its "RollConstraint" lets the hull's sides part in height:
+// a bank a crew can stand, while the boat keeps turning; the centring key rights it.
+TEST_F(Boats, HeldSteeringBanksTheHullOnlyAsFarAsItsRollLimit) {
+    for (const Kind& k : kKinds) {
+        SCOPED_TRACE(k.name);
+        construct* c = Ours(k);
+        Drive(c);
+        const double h0 = Heading(c);
+        double most = 0;
+        for (int i = 1; i <= 400; ++i) {
+            Run(1, Keys({kKeyThrust1}, int16_t(64 * i)));
+            most = std::max(most, std::fabs(Roll(c)));
+        }
+        EXPECT_GT(most, 3.0) << "the steering banks the hull";
+        EXPECT_LT(most, 25.0) << "degrees";
+        EXPECT_GT(std::fabs(Heading(c) - h0), 8.0) << "and the bank turns it";
+        Run(200, Keys({kInputCenterTorso}, 32767));
+        EXPECT_LT(std::fabs(Roll(c)), 2.0) << "righted by the centring key";
         c->playerCell = nullptr;
     }
 }

@@ -81,11 +81,13 @@ TEST_F(Showroom, BothSidesHoldEveryTypeAndTheWreckBurns) {
     Run(4, ControlInput{});
     int rowCount = 0;
     const VehicleTypeRow* rows = VehicleTypeRows(&rowCount);
-    // Each side's land units and its boats (an action unit of their own) hold every type once.
+    // Each side's land units, its boats and its aircraft (action units of their own) hold every type once.
     for (const char* au : {"Showroom_EMA", "Showroom_GA"}) {
         std::vector<construct*> units = UnitsOf(au);
-        const std::vector<construct*> boats = UnitsOf((std::string(au) + "_Boats").c_str());
-        units.insert(units.end(), boats.begin(), boats.end());
+        for (const char* group : {"_Boats", "_Air"}) {
+            const std::vector<construct*> more = UnitsOf((std::string(au) + group).c_str());
+            units.insert(units.end(), more.begin(), more.end());
+        }
         ASSERT_EQ(units.size(), size_t(rowCount)) << au;
         for (int i = 0; i < rowCount; ++i)
             EXPECT_EQ(std::count_if(units.begin(), units.end(), [&](const construct* u) { return u->itfc == rows[i].itfc; }), 1)

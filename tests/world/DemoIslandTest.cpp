@@ -2,7 +2,10 @@
 // sites and hill are where the demo's scripts expect them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,9 +47,9 @@ TEST(DemoIsland, TheIslandReadsBackWithItsPlaces) {
     ResetMatrixGlobals();
     // The action units name these entries; their types are not needed to read the definitions.
     std::vector<Unit*> entries;
-    for (const char* name : {"EMAJeep", "GAJeep", "GAPatrolJeep", "Depot", "LBunker", "Bunker", "GABunker", "Tower", "Gate", "Lift",
-                             "EnergyGate", "Hut", "Barrier", "Pump", "Lamp", "LampPost", "Crate", "Tree", "Trees", "Pole",
-                             "Fence", "Panel", "Mast", "NavPoint"}) {
+    for (const char* name : {"EMAJeep", "EMAHeli", "GAJeep", "GAPatrolJeep", "GunBoat", "Depot", "LBunker", "Bunker",
+                             "GABunker", "Tower", "Gate", "Lift", "EnergyGate", "Hut", "Barrier", "Pump", "Lamp", "LampPost",
+                             "Crate", "Tree", "Trees", "Pole", "Fence", "Panel", "Mast", "NavPoint"}) {
         entries.push_back(CreateUnit());
         entries.back()->name = qzStrDup(name, "unit name");
     }
@@ -64,9 +67,9 @@ TEST(DemoIsland, TheIslandReadsBackWithItsPlaces) {
     ASSERT_NE(WorldSkyCell, nullptr);
     EXPECT_EQ(WorldSkyCell->lateralCount, 11);
     EXPECT_NE(FindQZWDChunk(kChunkAUDef7, 1), nullptr);
-    ASSERT_EQ(AUDefCount, 8);
-    for (const char* au : {"EMA_TaskForce", "GA_Outpost", "EMA_Base", "GA_Buildings", "Island_Scenery", "EMA_BaseGate",
-                           "EMA_NavPoints", "EMA_DataPoint"})
+    ASSERT_EQ(AUDefCount, 10);
+    for (const char* au : {"EMA_TaskForce", "GA_Outpost", "EMA_Helipad", "EMA_Base", "GA_Buildings", "Island_Scenery",
+                           "EMA_BaseGate", "EMA_NavPoints", "EMA_DataPoint", "GA_RiverPatrol"})
         EXPECT_NE(NamedAUDef(au), nullptr) << au;
 
     auto ground = [&](int32_t x, int32_t z) {
@@ -82,6 +85,31 @@ TEST(DemoIsland, TheIslandReadsBackWithItsPlaces) {
     EXPECT_LT(ground(lake.x, lake.z), -300);
     EXPECT_LT(ground(ford.x, ford.z), water);
     EXPECT_GT(ground(ford.x, ford.z), -50);
+    // The river patrol: the gun boat's place and the whole path of Ema01's way points for it (a closed
+    // round) lie on the water; a way point or a leg over a bank would drive the boat ashore.
+    const AUUnitList& boats = NamedAUDef("GA_RiverPatrol")->lists[1];
+    ASSERT_EQ(boats.count, 1);
+    EXPECT_LT(ground(boats.places[0][2], boats.places[0][0]), water) << "the place record holds z, y, x";
+    std::ifstream script(std::string(KV_SOURCE_DIR) + "/data/Scripts/Ema01.txt");
+    const std::string text((std::istreambuf_iterator<char>(script)), {});
+    const std::string rule = "\nGA_RiverPatrol_waypoint_";
+    std::vector<std::pair<double, double>> path;
+    for (size_t at = text.find(rule); at != std::string::npos; at = text.find(rule, at + 1)) {
+        unsigned n = 0;
+        double x = 0, z = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + at + rule.size(), "%u %lf %lf;", &n, &x, &z), 3);
+        ASSERT_EQ(n, path.size());
+        path.emplace_back(x, z);
+    }
+    ASSERT_GE(path.size(), 2u);
+    for (size_t i = 0; i < path.size(); ++i) {
+        const auto [x0, z0] = path[i];
+        const auto [x1, z1] = path[(i + 1) % path.size()];
+        for (int k = 0; k <= 16; ++k) {
+            const double x = x0 + (x1 - x0) * k / 16, z = z0 + (z1 - z0) * k / 16;
+            EXPECT_LT(ground(int32_t(x * 65536), int32_t(z * 65536)), water) << "leg " << i << " at " << x << ", " << z;
+        }
+    }
     // The flat sites: level within half their radius.
     const struct {
         const char* name;

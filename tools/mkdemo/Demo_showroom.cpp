@@ -4,7 +4,8 @@
 // on hold and destroys the wreck's jeep. Besides, the world holds the action units the end-to-end runs
 // activate in copies of the script: one unit of each type alone on a test lane at the base
 // ("Test_<type>"), and two target dummies ahead of it ("Test_DummyA" of the G.A., "Test_DummyB" of the
-// third clan).
+// third clan); the boats' lane runs across the lake toward a dummy of their own on its east shore
+// ("Test_BoatDummy" of the G.A.).
 //
 // A new vehicle type is one more row of kShowroomTypes.
 #include <array>
@@ -26,20 +27,28 @@ namespace {
 // The vehicle types the showroom shows, in the task force's order.
 constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank",   "EMAHaubitze", "EMALinebacker", "EMASnowMob",
                                           "GAJeep",  "MERCHummer", "GunBoat",     "SpeedBoat",     "GADTank",
-                                          "GAMedTank", "MERCTank"};
+                                          "GAMedTank", "MERCTank", "EMAHeli",   "EMAHarrier",    "GAAirBike"};
 // The boats float: the task force's on the lake, the G.A. group's on the sea east of the outpost (out of
-// sight of the lake), each boat's test lane across the lake.
+// sight of the lake), each boat's test lane across the lake toward a dummy at the shore's edge, low enough
+// for a level gun to reach over the bank. The gun boat starts 0.75 tiles from it, the faster and unarmed
+// speed boat further back; water ahead and to the sides to drive on and turn (a boat has no reverse).
 bool IsBoat(const std::string& type) { return type == "GunBoat" || type == "SpeedBoat"; }
 constexpr double kLakeX = 39.7, kLakeZ = 25.1;
+constexpr double kBoatLaneZ = 25.6, kBoatDummyX = 42.95;
+double BoatLaneX(const std::string& type) { return type == "GunBoat" ? 42.2 : 41.5; }
 constexpr double kSeaX = 62.0, kSeaZ = 17.0;
+// The aircraft stand in a row of their own behind their side's land row, on the flat base and outpost
+// (whose ground lies at 6400 and 7200): an aircraft is placed at the height its record gives.
+bool Flies(const std::string& type) { return type == "EMAHeli" || type == "EMAHarrier" || type == "GAAirBike"; }
+constexpr int32_t kBaseGround = 6400, kOutpostGround = 7200;
 
 // Headings: the task force and the test lane face +x (into the island), the G.A. group -x.
 constexpr int32_t kFacingPlusX = 205887;
 constexpr int32_t kFacingMinusX = 0;
 
 // A place record (z, y, x, two spare words, heading) at tile coordinates.
-std::array<int32_t, 6> Place(double x, double z, int32_t heading) {
-    return {int32_t(std::lround(z * 65536)), 0, int32_t(std::lround(x * 65536)), 0, 0, heading};
+std::array<int32_t, 6> Place(double x, double z, int32_t heading, int32_t y = 0) {
+    return {int32_t(std::lround(z * 65536)), y, int32_t(std::lround(x * 65536)), 0, 0, heading};
 }
 
 datakit::WorldAUDef Group(const char* name, int32_t clan) {
@@ -52,18 +61,26 @@ datakit::WorldAUDef Group(const char* name, int32_t clan) {
 void AddShowroomUnits(datakit::WorldFile& w) {
     // The task force in a row across the base (tile x 19, z from 45.5 a tile apart); the G.A. group in a
     // row across the outpost.
-    // The boats are action units of their own: they cannot reach the land groups' fight, and a side's land
-    // group is gone when its land units are.
+    // The boats and the aircraft are action units of their own: the boats cannot reach the land groups'
+    // fight, and a side's land group is gone when its land units are.
     datakit::WorldAUDef ema = Group("Showroom_EMA", 0);
     datakit::WorldAUDef ga = Group("Showroom_GA", 1);
     datakit::WorldAUDef emaBoats = Group("Showroom_EMA_Boats", 0);
     datakit::WorldAUDef gaBoats = Group("Showroom_GA_Boats", 1);
-    double z = 0, zBoat = 0;
+    datakit::WorldAUDef emaAir = Group("Showroom_EMA_Air", 0);
+    datakit::WorldAUDef gaAir = Group("Showroom_GA_Air", 1);
+    double z = 0, zBoat = 0, zAir = 0;
     for (const char* type : kShowroomTypes) {
         if (IsBoat(type)) {
             emaBoats.lists[0].push_back({type, 100, Place(kLakeX, kLakeZ + zBoat, kFacingPlusX), std::nullopt});
             gaBoats.lists[1].push_back({type, 100, Place(kSeaX, kSeaZ + zBoat, kFacingMinusX), std::nullopt});
             zBoat += 1.0;
+            continue;
+        }
+        if (Flies(type)) {
+            emaAir.lists[0].push_back({type, 100, Place(17.5, 46.0 + zAir, kFacingPlusX, kBaseGround), std::nullopt});
+            gaAir.lists[1].push_back({type, 100, Place(52.5, 17.0 + zAir, kFacingMinusX, kOutpostGround), std::nullopt});
+            zAir += 1.0;
             continue;
         }
         // 0.8 tiles apart: a row of ten from the outpost stops short of the river.
@@ -75,6 +92,8 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     w.AUDef(ga, 7);
     w.AUDef(emaBoats, 7);
     w.AUDef(gaBoats, 7);
+    w.AUDef(emaAir, 7);
+    w.AUDef(gaAir, 7);
     // The wreck: a jeep the script destroys at the start.
     datakit::WorldAUDef wreck = Group("Showroom_Wreck", 0);
     wreck.lists[0].push_back({"EMAJeep", 100, Place(15.0, 46.0, kFacingPlusX), std::nullopt});
@@ -84,7 +103,9 @@ void AddShowroomUnits(datakit::WorldFile& w) {
         const std::string name = std::string("Test_") + type;
         datakit::WorldAUDef test = Group(name.c_str(), 0);
         const bool boat = IsBoat(type);
-        test.lists[0].push_back({type, 100, boat ? Place(kLakeX - 1.5, kLakeZ + 0.5, kFacingPlusX) : Place(14.0, 49.5, kFacingPlusX),
+        test.lists[0].push_back({type, 100,
+                                 boat ? Place(BoatLaneX(type), kBoatLaneZ, kFacingPlusX)
+                                      : Place(14.0, 49.5, kFacingPlusX, Flies(type) ? kBaseGround : 0),
                                  std::nullopt});
         w.AUDef(test, 7);
     }
@@ -94,6 +115,9 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     datakit::WorldAUDef dummyB = Group("Test_DummyB", 2);
     dummyB.lists[2].push_back({"ShowroomDummy", 100, Place(15.2, 49.5, kFacingMinusX), std::nullopt});
     w.AUDef(dummyB, 7);
+    datakit::WorldAUDef boatDummy = Group("Test_BoatDummy", 1);
+    boatDummy.lists[1].push_back({"ShowroomDummy", 100, Place(kBoatDummyX, kBoatLaneZ, kFacingMinusX), std::nullopt});
+    w.AUDef(boatDummy, 7);
 }
 
 }  // namespace

@@ -250,6 +250,7 @@ bool BuildSound(const Context& ctx) {
               Wave(ctx, "engine_low.wav", Hum(55, 110, 0.4, 17), 0.5) &&
               Wave(ctx, "engine_jet.wav", Mix(Hum(120, 240, 0.2, 18), Burst(2.0, 0.4, 0, 19)), 0.3) &&
               Wave(ctx, "engine_hover.wav", Hum(80, 160, 0.6, 20), 0.5) &&
+              Wave(ctx, "engine_rotor.wav", Mix(Hum(18, 36, 0.8, 23), Burst(2.0, 0.95, 0, 24)), 0.5) &&
               Wave(ctx, "surf.wav", Burst(3.0, 0.9, 0, 21), 0.4) && Wave(ctx, "wind.wav", Burst(3.0, 0.98, 0, 22), 0.6);
     if (!ok) return false;
     // Guns and the strike of their rounds: a short crack, a heavy boom, a ricochet and a dull thud.

@@ -30,5 +30,7 @@ bool BuildTrackedVehicles(const Context& ctx);
 bool BuildWheeledVehicles(const Context& ctx);
 // Objects/ema/gunboat and civil/speedboat.
 bool BuildBoats(const Context& ctx);
+// Objects/ema/heli, ema/harrier and ga/airbike.
+bool BuildAirVehicles(const Context& ctx);
 
 }  // namespace mkdemo

@@ -150,6 +150,8 @@ double Terrain(P p) {
     return h;
 }
 
+P PointAlong(const Line& line, double along);
+
 struct Island {
     std::vector<int16_t> height;  // [X * kSubs + Z]
     std::vector<uint8_t> road;    // 1 on the road
@@ -221,9 +223,33 @@ void AddActionUnitsAt(datakit::WorldFile& w, const Site& gaSite) {
     ga.lists[1] = {{"GAPatrolJeep", 100, place(gaSite.at, 0.0, 0.0), std::nullopt},
                    {"GAPatrolJeep", 100, place(gaSite.at, 0.0, 0.01), std::nullopt}};
     w.AUDef(ga, 7);
+    // The E.M.A. helicopter standing at the base, beside the task force; an aircraft keeps the height its
+    // record gives: the base's ground.
+    datakit::WorldAUDef heli;
+    heli.name = "EMA_Helipad";
+    heli.abstractClan = 0;
+    std::array<int32_t, 6> pad = place(kSites[0].at, -0.012, 0.004);
+    pad[1] = int32_t(std::lround(Terrain(kSites[0].at) * 8));
+    heli.lists[0] = {{"EMAHeli", 100, pad, std::nullopt}};
+    w.AUDef(heli, 7);
 }
 
-void AddActionUnits(datakit::WorldFile& w) { AddActionUnitsAt(w, kSites[1]); }
+// The G.A. gun boat of the first mission's river patrol: it starts on the river below the ford (where the
+// road crosses) and patrols downstream along the river's middle (the mission script's way points).
+void AddRiverPatrol(datakit::WorldFile& w) {
+    datakit::WorldAUDef patrol;
+    patrol.name = "GA_RiverPatrol";
+    patrol.abstractClan = 1;
+    const P at = PointAlong(kRiver, 0.42);
+    patrol.lists[1] = {{"GunBoat", 100, {int32_t(std::lround(at.v * kTiles * 65536)), 0,
+                                         int32_t(std::lround(at.u * kTiles * 65536)), 0, 0, 0}, std::nullopt}};
+    w.AUDef(patrol, 7);
+}
+
+void AddActionUnits(datakit::WorldFile& w) {
+    AddActionUnitsAt(w, kSites[1]);
+    AddRiverPatrol(w);
+}
 
 // ---- The island's buildings and scenery ----
 

@@ -61,15 +61,15 @@ void CornerWorld(const construct* con, int corner, int32_t out[3]) {
     out[2] = Narrow(int64_t{w.z} + con->pos[2]);
 }
 
-void AddCornerTorque(const int32_t m[9], const int32_t local[3], int32_t dy, int32_t t[3]) {
+void AddCornerTorque(const int32_t m[9], const int32_t local[3], int32_t dy, int32_t t[3], int shift) {
     const int64_t sx = Sign(local[0]), sz = Sign(local[2]);
     const int64_t m0 = m[0], m2 = m[2], m3 = m[3], m5 = m[5], m6 = m[6], m8 = m[8];
     const int64_t roll = ((m2 * m6 * sx) >> 15) - ((m0 * m8 * sx) >> 15);
     const int64_t pitch = ((m0 * m8 * sz) >> 15) - ((m2 * m6 * sz) >> 15);
     const int64_t yaw = (((m2 * sx + m8 * sz) * m3) >> 15) - (((m0 * sx + m6 * sz) * m5) >> 15);
-    t[0] = Narrow(int64_t{t[0]} + ((pitch * dy) >> 14));
-    t[1] = Narrow(int64_t{t[1]} + ((yaw * dy) >> 14));
-    t[2] = Narrow(int64_t{t[2]} + ((roll * dy) >> 14));
+    t[0] = Narrow(int64_t{t[0]} + ((pitch * dy) >> shift));
+    t[1] = Narrow(int64_t{t[1]} + ((yaw * dy) >> shift));
+    t[2] = Narrow(int64_t{t[2]} + ((roll * dy) >> shift));
 }
 
 void TurnAboutRow(int32_t orient[9], int row, int32_t angle) {

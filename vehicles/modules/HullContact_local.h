@@ -47,10 +47,11 @@ int ContactCount(const construct* con);
 // Adds to t (right, up, forward) the turn that lifts the box corner `local` (hull frame) pressed dy
 // (negative) into the ground: with sx and sz the signs of its x and z and the rows right (m0..m2), up
 // (m3..m5) and forward (m6..m8),
-//   t[2] += ((m2 m6 sx >> 15) - (m0 m8 sx >> 15)) dy >> 14
-//   t[0] += ((m0 m8 sz >> 15) - (m2 m6 sz >> 15)) dy >> 14
-//   t[1] += ((((m2 sx + m8 sz) m3) >> 15) - (((m0 sx + m6 sz) m5) >> 15)) dy >> 14
-void AddCornerTorque(const int32_t orient[9], const int32_t local[3], int32_t dy, int32_t t[3]);
+//   t[2] += ((m2 m6 sx >> 15) - (m0 m8 sx >> 15)) dy >> shift
+//   t[0] += ((m0 m8 sz >> 15) - (m2 m6 sz >> 15)) dy >> shift
+//   t[1] += ((((m2 sx + m8 sz) m3) >> 15) - (((m0 sx + m6 sz) m5) >> 15)) dy >> shift
+// The ground drives and a gentle touch of an aircraft take the shift 14; an aircraft's crash 10.
+void AddCornerTorque(const int32_t orient[9], const int32_t local[3], int32_t dy, int32_t t[3], int shift = 14);
 
 // Turns row (row + 1) mod 3 of the orientation about row `row` by the angle, removes from it its part
 // along that row, normalises it, and rebuilds the third row as their cross product.

@@ -184,6 +184,63 @@ void WalkBeamCannon(SavedWords& w, BeamCannon* c) {
     w.I32(&c->noiseRange);
 }
 
+// The block's part first (32 bytes), then the flight state in the order of the record.
+void WalkFlyDrive(SavedWords& w, FlyDrive* d) {
+    GroundDriveBlock& g = d->g;
+    w.I32(&g.classWord);
+    w.I32(&g.modeFlag);
+    w.I32(&g.engineOff);
+    w.I32s(g.speedConstraint, 2);
+    w.F32(&g.enginePower);
+    w.F32(&g.modeFactor);
+    Bytes(w, &g.engine.soundOn, &g.soundState, &d->ascendHeld, &d->descendHeld);
+    w.I32s(d->velocity, 3);
+    w.I32(&d->bank);
+    w.I32(&d->pitch);
+    w.I32(&d->heading);
+    w.I32(&d->push.flag);
+    w.I32s(d->push.vec, 3);
+    w.I32(&d->thrust);
+    w.I32(&d->contacts);
+    w.I32(&d->nearGround);
+    w.I32(&d->landed);
+    w.I32(&d->highestGround);
+    w.I32(&d->pointCeiling);
+    w.I32(&d->cruisingHeight);
+    w.I32(&d->fightingHeight);
+    w.I32(&d->followHeight);
+    Bytes(w, &d->recentreBank, &d->recentrePitch, &d->crashFlag, &d->onTarget);
+    w.I32(&d->kind);
+    w.I32s(d->vapourTip[0], 3);
+    w.I32s(d->vapourTip[1], 3);
+    w.I32s(d->vapourPos[0], 3);
+    w.I32s(d->vapourPos[1], 3);
+    w.I32(&d->vapourTimer);
+    w.I32s(d->pitchLimits, 2);
+    w.I32s(d->rollLimits, 2);
+    w.I32(&d->maxHeight);
+    w.I32(&d->maxThrust);
+    w.I32(&d->upThrust);
+    w.I32(&d->acceleration);
+    w.I32(&d->turnRate);
+    w.I32(&d->airspeed);
+    w.I32(&d->upwardBoost);
+    w.I32(&d->upwardPower);
+    w.I32(&d->power);
+    w.I32(&d->basePower);
+    w.I32(&d->powerRate);
+    w.I32(&d->surfaceKind);
+    w.I32s(d->crashDir, 3);
+    Bytes(w, &d->crashDamage[0], &d->crashDamage[1], &d->crashDamage[2], nullptr);
+    w.I32s(d->aiDest, 3);
+    w.I32(&d->aiBank);
+    w.I32(&d->aiPitch);
+    w.I32(&d->groundHeight);
+    w.I32(&d->ceilingHeight);
+    w.I32(&d->climbState);
+    w.I32(&d->climbCountdown);
+}
+
 template <typename Rec, void (*Walk)(SavedWords&, Rec*)>
 void Put(const Rec* rec, uint8_t* out, size_t size, const char* who) {
     std::memset(out, 0, size);
@@ -262,6 +319,10 @@ void BeamCannon_putSaved(const BeamCannon* w, uint8_t* out) {
     Put<BeamCannon, WalkBeamCannon>(w, out, kBeamCannonSavedSize, "BeamCannon_putSaved");
 }
 
+void FlyDrive_putSaved(const FlyDrive* d, uint8_t* out) {
+    Put<FlyDrive, WalkFlyDrive>(d, out, kFlyDriveSavedSize, "FlyDrive_putSaved");
+}
+
 void UnitLighting_getSaved(UnitLighting* src, const uint8_t* in) {
     Get<UnitLighting, WalkLighting>(src, in, kLightingSavedSize);
 }
@@ -285,6 +346,7 @@ void HVCannon_getSaved(HVCannon* src, const uint8_t* in) { Get<HVCannon, WalkHVC
 void BeamCannon_getSaved(BeamCannon* src, const uint8_t* in) {
     Get<BeamCannon, WalkBeamCannon>(src, in, kBeamCannonSavedSize);
 }
+void FlyDrive_getSaved(FlyDrive* src, const uint8_t* in) { Get<FlyDrive, WalkFlyDrive>(src, in, kFlyDriveSavedSize); }
 
 const char* UnitLighting_checkSaved(const uint8_t* in) {
     const UnitLighting l = Scratch<UnitLighting, WalkLighting>(in, kLightingSavedSize);
@@ -425,5 +487,53 @@ const char* BeamCannon_checkSaved(const uint8_t* in) {
         (w.beamState == kBeamPausing && w.pauseCounter < std::min(1, w.pauseDelay)))
         return "the beam's state and its count do not go together";
     if (!Within(w.muzzles.cursor, 0, INT32_MAX)) return "the weapon's muzzle cursor is negative";
+    return nullptr;
+}
+
+namespace {
+
+// A flight velocity of a tile a tick (x 256) is far past any craft's; within it positions cannot overflow.
+constexpr int32_t kMostFlightVelocity = 1 << 24;
+constexpr int32_t kMostClimbCountdown = 700;
+constexpr int32_t kMostVapourTimer = 16;
+// The power falls by up to 2^3 an update below 0 before it stops; its rate is one update's ticks.
+constexpr int32_t kMostTicks = 8;
+
+}  // namespace
+
+const char* FlyDrive_checkSaved(const uint8_t* in) {
+    const FlyDrive d = Scratch<FlyDrive, WalkFlyDrive>(in, kFlyDriveSavedSize);
+    const GroundDriveBlock& g = d.g;
+    if (!Flag(g.modeFlag) || !Flag(g.engineOff) || !Flag(g.classWord) || !Flag(g.engine.soundOn) ||
+        !Flag(g.soundState) || !Flag(d.ascendHeld) || !Flag(d.descendHeld) || !Flag(d.recentreBank) ||
+        !Flag(d.recentrePitch) || !Flag(d.crashFlag) || !Flag(d.onTarget) || !Flag(d.push.flag) ||
+        !Flag(d.nearGround) || !Flag(d.landed) || !Flag(d.kind))
+        return "a flight drive flag is neither 0 nor 1";
+    if (!std::isfinite(g.enginePower) || g.enginePower < 0.0f || g.enginePower > kEnginePowerFull)
+        return "the engine power is outside 0..100";
+    if (!std::isfinite(g.modeFactor) || std::fabs(g.modeFactor) > kEngineModeFactor)
+        return "the engine's power change is out of range";
+    if (!DriveSpeed(g.speedConstraint[0]) || !DriveSpeed(g.speedConstraint[1]))
+        return "a drive's speed limit is out of range";
+    // The limits are divisors of the flight's lean scaling.
+    if (d.pitchLimits[0] == 0 || d.pitchLimits[1] == 0 || d.rollLimits[1] == 0)
+        return "a pitch or bank limit of the flight drive is 0";
+    for (int i = 0; i < 3; ++i)
+        if (!Within(d.velocity[i], -kMostFlightVelocity, kMostFlightVelocity) ||
+            !Within(d.push.vec[i], -kMostFlightVelocity, kMostFlightVelocity))
+            return "the flight velocity or push is out of range";
+    if (!Within(d.thrust, -kMostFlightVelocity, kMostFlightVelocity) ||
+        !Within(d.maxThrust, 0, kMostFlightVelocity) || !Within(d.airspeed, 0, 2 * kMostFlightVelocity))
+        return "the flight thrust or airspeed is out of range";
+    if (!Within(d.contacts, 0, 1 << 16)) return "the drive's contact count is out of range";
+    if (!Within(d.climbState, kClimbNormal, kClimbSettle)) return "the climb state is unknown";
+    if (!Within(d.climbCountdown, -kMostTicks, kMostClimbCountdown)) return "the climb countdown is out of range";
+    if (!Within(d.vapourTimer, 0, kMostVapourTimer)) return "the vapour timer is out of range";
+    if (!Within(d.powerRate, 0, kMostTicks)) return "the rotor power's rate is out of range";
+    if (!Within(d.basePower, 0, kMostFlightVelocity) || !Within(d.power, -kMostTicks, d.basePower))
+        return "the rotor power is out of range";
+    if (d.surfaceKind != 0 && d.surfaceKind != 1 && d.surfaceKind != 4) return "the surface kind is unknown";
+    for (int32_t v : d.crashDir)
+        if (!Within(v, -32768, 32768)) return "the crash direction is not a unit vector";
     return nullptr;
 }

@@ -15,6 +15,7 @@
 #include "vehicles/modules/BeamCannon.h"
 #include "vehicles/modules/BoatDrive.h"
 #include "vehicles/modules/ChainDrive.h"
+#include "vehicles/modules/FlyDrive.h"
 #include "vehicles/modules/HVCannon.h"
 #include "vehicles/modules/PjtThrower.h"
 #include "vehicles/modules/UnitLighting.h"
@@ -30,6 +31,7 @@ constexpr size_t kBoatDriveSavedSize = 100;
 constexpr size_t kPjtThrowerSavedSize = 76;
 constexpr size_t kHVCannonSavedSize = 60;
 constexpr size_t kBeamCannonSavedSize = 88;
+constexpr size_t kFlyDriveSavedSize = 284;
 
 // Writes the record's form (the size above) to out.
 void UnitLighting_putSaved(const UnitLighting* l, uint8_t* out);
@@ -40,6 +42,7 @@ void BoatDrive_putSaved(const BoatDrive* d, uint8_t* out);
 void PjtThrower_putSaved(const PjtThrower* w, uint8_t* out);
 void HVCannon_putSaved(const HVCannon* w, uint8_t* out);
 void BeamCannon_putSaved(const BeamCannon* w, uint8_t* out);
+void FlyDrive_putSaved(const FlyDrive* d, uint8_t* out);
 
 // Reads a form into src, a copy of the record that will take it over: the fields the form carries are
 // replaced, the rest (pointers, sounds, rule values the copy leaves alone) stay the record's own. The
@@ -52,6 +55,7 @@ void BoatDrive_getSaved(BoatDrive* src, const uint8_t* in);
 void PjtThrower_getSaved(PjtThrower* src, const uint8_t* in);
 void HVCannon_getSaved(HVCannon* src, const uint8_t* in);
 void BeamCannon_getSaved(BeamCannon* src, const uint8_t* in);
+void FlyDrive_getSaved(FlyDrive* src, const uint8_t* in);
 
 // Null when the form may be taken over, else why not.
 const char* UnitLighting_checkSaved(const uint8_t* in);
@@ -62,6 +66,7 @@ const char* BoatDrive_checkSaved(const uint8_t* in);
 const char* PjtThrower_checkSaved(const uint8_t* in);
 const char* HVCannon_checkSaved(const uint8_t* in);
 const char* BeamCannon_checkSaved(const uint8_t* in);
+const char* FlyDrive_checkSaved(const uint8_t* in);
 
 // Offsets of single fields within the forms (tests and tools that change one field of a saved game).
 constexpr size_t kLightingSavedRamp = 28;
@@ -74,3 +79,5 @@ constexpr size_t kBoatDriveSavedAccessType = 96;
 constexpr size_t kPjtThrowerSavedFireDelayCounter = 8;
 constexpr size_t kHVCannonSavedBeamState = 44;
 constexpr size_t kBeamCannonSavedState = 68;
+constexpr size_t kFlyDriveSavedEnginePower = 20;
+constexpr size_t kFlyDriveSavedPitchLimits = 168;

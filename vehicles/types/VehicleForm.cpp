@@ -49,6 +49,9 @@ void PutModule(SavedModuleKind kind, const void* record, uint8_t* out) {
         case SavedModuleKind::BoatDrive:
             BoatDrive_putSaved(static_cast<const BoatDrive*>(record), out);
             break;
+        case SavedModuleKind::FlyDrive:
+            FlyDrive_putSaved(static_cast<const FlyDrive*>(record), out);
+            break;
         default:
             FatalError("Error(VehicleFormPut): unknown module form");
     }
@@ -72,6 +75,8 @@ const char* CheckModule(SavedModuleKind kind, const uint8_t* in) {
             return BeamCannon_checkSaved(in);
         case SavedModuleKind::BoatDrive:
             return BoatDrive_checkSaved(in);
+        case SavedModuleKind::FlyDrive:
+            return FlyDrive_checkSaved(in);
         default:
             return "the form names an unknown module";
     }
@@ -125,6 +130,10 @@ void TakeModule(SavedModuleKind kind, void* record, const uint8_t* in, bool viaC
             TakeInto<BoatDrive>(static_cast<BoatDrive*>(record), in, BoatDrive_getSaved, BoatDrive_copy, viaCopy,
                                 placed ? nullptr : +[](BoatDrive* d) { d->g.engine.soundOn = 0; });
             break;
+        case SavedModuleKind::FlyDrive:
+            TakeInto<FlyDrive>(static_cast<FlyDrive*>(record), in, FlyDrive_getSaved, FlyDrive_copy, viaCopy,
+                               placed ? nullptr : +[](FlyDrive* d) { d->g.engine.soundOn = 0; });
+            break;
         default:
             FatalError("Error(VehicleFormTake): unknown module form");
     }
@@ -165,6 +174,8 @@ size_t SavedModuleSize(SavedModuleKind kind) {
             return kBeamCannonSavedSize;
         case SavedModuleKind::BoatDrive:
             return kBoatDriveSavedSize;
+        case SavedModuleKind::FlyDrive:
+            return kFlyDriveSavedSize;
         default:
             return 0;
     }

@@ -297,7 +297,7 @@ bool VehicleStealthToggle(construct* con, VehicleHead* head, const TickInput* in
     return true;
 }
 
-void VehicleDieDebris(construct* con, VehicleHead* head) {
+void VehicleDieDebris(construct* con, VehicleHead* head, bool frags) {
     UnitShare* rec = &head->unit;
     if (rec->lockTarget) {
         ReleaseUnitRef(rec->lockTarget);
@@ -310,9 +310,9 @@ void VehicleDieDebris(construct* con, VehicleHead* head) {
     // fourth upward.
     const float up[3] = {1.0f, 16.0f, 1.0f};
     LaunchParts(con, rec->owned.count, rec->owned.list, up, spin);
-    if (const Rule* frags = FindUnitRule(con->unit, "frags")) {
-        const float factor[3] = {RuleValue(frags, 2), RuleValue(frags, 3), RuleValue(frags, 2)};
-        SpawnFrags(con, frags->info[0], TruncateToInt32(RuleValue(frags, 0)), TruncateToInt32(RuleValue(frags, 1)),
+    if (const Rule* rule = frags ? FindUnitRule(con->unit, "frags") : nullptr) {
+        const float factor[3] = {RuleValue(rule, 2), RuleValue(rule, 3), RuleValue(rule, 2)};
+        SpawnFrags(con, rule->info[0], TruncateToInt32(RuleValue(rule, 0)), TruncateToInt32(RuleValue(rule, 1)),
                    factor, spin);
     }
     NotifyUnitDestroyed(con, rec);

@@ -158,8 +158,8 @@ float VehicleScale(const construct* con);
 // The common beginning of every type's PLACE: the impact rule checked before anything changes, a placed
 // unit unplaced first, the body placed on the ground, the type pools joined, the unit record made, the
 // look values, the stealth wish and the death flag cleared, the combat rules read and the cockpit's
-// warning lights found. Returns the scale. A unit that does not stand on the ground (a boat) keeps the
-// placement's height (onGround false).
+// warning lights found. Returns the scale. A unit that does not stand on the ground (an aircraft, a boat)
+// keeps the placement's height (onGround false).
 float VehiclePlaceHead(construct* con, VehicleHead* head, const PlacementRecord* place, bool onGround = true);
 // Unplaces first when placed, then sets the flag "placed".
 void VehicleBeginPlace(construct* con, uintptr_t arg);
@@ -198,8 +198,8 @@ void VehicleRecover(VehicleHead* head);
 // true when it changed. The unit record's drive-mode byte follows.
 bool VehicleStealthToggle(construct* con, VehicleHead* head, const TickInput* in, int throttleHeld);
 // The first half of the death: lock target released, owned fragments thrown, "frags" spawned, the AI
-// told, the unit out of the busy and active pools.
-void VehicleDieDebris(construct* con, VehicleHead* head);
+// told, the unit out of the busy and active pools. Without frags the rule "frags" is not read.
+void VehicleDieDebris(construct* con, VehicleHead* head, bool frags = true);
 // The wreck: with "<directory>\deadbody" and room in the dead-body pool a wreck takes the unit's place;
 // without the file the unit burns where it stands; with a full pool nothing happens.
 void VehicleLeaveWreck(construct* con, const char* directory);

@@ -6,11 +6,14 @@
 
 #include "objects/SharedPools.h"
 #include "vehicles/types/DeadBody.h"
+#include "vehicles/types/EMAHarrier.h"
 #include "vehicles/types/EMAHaubitze.h"
+#include "vehicles/types/EMAHeli.h"
 #include "vehicles/types/EMAJeep.h"
 #include "vehicles/types/EMALinebacker.h"
 #include "vehicles/types/EMASnowMob.h"
 #include "vehicles/types/EMATank.h"
+#include "vehicles/types/GAAirBike.h"
 #include "vehicles/types/GAJeep.h"
 #include "vehicles/types/MERCHummer.h"
 #include "vehicles/types/GunBoat.h"
@@ -35,6 +38,9 @@ const VehicleTypeRow kRows[] = {
     {"GADTank", GADTank_itfc, GADTank_checkSaved, GADTank_form},
     {"GAMedTank", GAMedTank_itfc, GAMedTank_checkSaved, GAMedTank_form},
     {"MERCTank", MERCTank_itfc, MERCTank_checkSaved, MERCTank_form},
+    {"EMAHeli", EMAHeli_itfc, EMAHeli_checkSaved, EMAHeli_form},
+    {"EMAHarrier", EMAHarrier_itfc, EMAHarrier_checkSaved, EMAHarrier_form},
+    {"GAAirBike", GAAirBike_itfc, GAAirBike_checkSaved, GAAirBike_form},
 };
 
 }  // namespace

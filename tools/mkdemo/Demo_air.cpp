@@ -1,0 +1,153 @@
+// The demo's flying vehicles: the folders ema\heli, ema\harrier and ga\airbike. Each body holds exactly
+// two collision prims (the four skid points it stands on, then the four top points) and its billboards
+// ("frontjet", "backjet"); the helicopter carries its rotor and tail rotor, the jets their turbines (a
+// "jet" and a "halo" billboard each), the air bike besides a rotor and a revolver gun. Shadow, cockpit
+// model, wreck and fragments as for every vehicle folder. Built from boxes in file units.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "tools/datakit/ObjectFile.h"
+#include "tools/mkdemo/Demo.h"
+#include "tools/mkdemo/Demo_vehicles_local.h"
+
+namespace mkdemo {
+
+namespace {
+
+using datakit::AddBox;
+using datakit::ObjectFile;
+using Rgb3 = std::array<uint8_t, 3>;
+
+constexpr Rgb3 kSteel{55, 58, 60};
+constexpr Rgb3 kGlass{90, 140, 170};
+
+uint32_t NewPoint(ObjectFile& obj, float x, float y, float z) {
+    datakit::ObjPoint p;
+    p.pos = {x, y, z};
+    obj.points.push_back(p);
+    return static_cast<uint32_t>(obj.points.size() - 1);
+}
+
+// The two collision prims: the skid points at the bottom of the box, then its top points.
+void CollisionPrims(ObjectFile& obj, float hx, float top, float hz) {
+    datakit::ObjPatch skids, roof;
+    skids.kind = roof.kind = 3;
+    for (float z : {-hz, hz})
+        for (float x : {-hx, hx}) {
+            skids.entries.push_back(NewPoint(obj, x, 0.0f, z));
+            roof.entries.push_back(NewPoint(obj, x, top, z));
+        }
+    obj.Patches({skids, roof});
+}
+
+// The burning engine of the body: a sphere with smoke and fire.
+void EngineSpots(ObjectFile& obj, float y, float z, float radius) {
+    const uint32_t engine = NewPoint(obj, 0, y, z);
+    obj.Sphere(engine, radius);
+    obj.Spot(engine, 0, 40);
+    obj.Spot(engine, 6, 0);
+}
+
+ObjectFile Cockpit(Rgb3 panel) {
+    ObjectFile obj;
+    AddBox(obj, 0, -0.6f, 1.0f, 1.2f, 0.15f, 0.2f, panel);
+    VehicleBoard(obj, "warn_missile", -0.5f, -0.4f, 1.0f, 0.08f);
+    VehicleBoard(obj, "warn_lock", 0.5f, -0.4f, 1.0f, 0.08f);
+    return obj;
+}
+
+// A turbine pod about its anchor, with its jet at the back and its halo around it.
+ObjectFile Turbine(float x, float y, float z, Rgb3 hull) {
+    ObjectFile obj;
+    AddBox(obj, x, y, z, 0.35f, 0.35f, 0.9f, hull);
+    AddBox(obj, x, y, z - 0.95f, 0.25f, 0.25f, 0.06f, kSteel);
+    VehicleBoard(obj, "jet", x, y, z - 1.1f, 0.6f);
+    VehicleBoard(obj, "halo", x, y, z - 1.0f, 0.9f);
+    obj.Anchor(x, y, z);
+    return obj;
+}
+
+// A rotor blade pair about the anchor, spinning in the plane of its part.
+ObjectFile Rotor(float x, float y, float z, float span, float chord) {
+    ObjectFile obj;
+    AddBox(obj, x, y, z, span, 0.04f, chord, Rgb3{40, 40, 40});
+    AddBox(obj, x, y, z, chord, 0.04f, span, Rgb3{40, 40, 40});
+    obj.Anchor(x, y, z);
+    return obj;
+}
+
+struct Folder {
+    std::string dir;
+    Rgb3 hull;
+    float hx, top, hz;  // the box's half width, height and half length
+};
+
+bool Common(const Context& ctx, const Folder& f) {
+    return WriteVehicleObject(ctx, f.dir + "/shad", datakit::BoxObject(f.hx, 0.01f, f.hz, Rgb3{0, 0, 0})) &&
+           WriteVehicleObject(ctx, f.dir + "/cockpit", Cockpit(Rgb3{45, 50, 60})) &&
+           WriteVehicleObject(ctx, f.dir + "/deadbody", VehicleWreck(f.hx, 0.5f, f.hz)) &&
+           WriteVehicleFragments(ctx, f.dir, f.hull, 7.0f);
+}
+
+// ---- EMAHeli: a cabin with a tail boom, skids, the main rotor on top and the tail rotor at the back.
+bool BuildHeli(const Context& ctx) {
+    const Folder f{"ema/heli", Rgb3{80, 95, 70}, 1.6f, 2.4f, 3.2f};
+    ObjectFile body;
+    AddBox(body, 0, 1.2f, 0.6f, 1.1f, 0.8f, 1.8f, f.hull);
+    AddBox(body, 0, 1.4f, 2.3f, 0.8f, 0.5f, 0.3f, kGlass);
+    AddBox(body, 0, 1.5f, -2.2f, 0.25f, 0.25f, 1.6f, f.hull);
+    for (float x : {-1.2f, 1.2f}) AddBox(body, x, 0.1f, 0.4f, 0.08f, 0.08f, 1.9f, kSteel);
+    VehicleBoard(body, "backjet", 0, 1.2f, -1.3f, 0.5f);
+    CollisionPrims(body, f.hx, f.top, f.hz);
+    EngineSpots(body, 1.6f, -0.8f, 3.0f);
+    return WriteVehicleObject(ctx, f.dir + "/body", body) &&
+           WriteVehicleObject(ctx, f.dir + "/rotor", Rotor(0, 2.3f, 0.4f, 3.4f, 0.18f)) &&
+           WriteVehicleObject(ctx, f.dir + "/tailrotor", Rotor(0.3f, 1.6f, -3.7f, 0.7f, 0.08f)) && Common(ctx, f);
+}
+
+// ---- EMAHarrier: a fuselage with wings and the two turbines under them.
+bool BuildHarrier(const Context& ctx) {
+    const Folder f{"ema/harrier", Rgb3{90, 100, 110}, 2.2f, 1.8f, 3.8f};
+    ObjectFile body;
+    AddBox(body, 0, 1.0f, 0, 0.6f, 0.5f, 3.5f, f.hull);
+    AddBox(body, 0, 1.3f, 1.8f, 0.45f, 0.35f, 0.7f, kGlass);
+    AddBox(body, 0, 1.1f, -0.3f, 2.2f, 0.06f, 0.9f, f.hull);
+    AddBox(body, 0, 1.7f, -3.2f, 0.06f, 0.5f, 0.4f, f.hull);
+    VehicleBoard(body, "frontjet", 0, 0.7f, 3.6f, 0.4f);
+    VehicleBoard(body, "backjet", 0, 1.0f, -3.6f, 0.6f);
+    CollisionPrims(body, f.hx, f.top, f.hz);
+    EngineSpots(body, 1.1f, -1.5f, 3.6f);
+    return WriteVehicleObject(ctx, f.dir + "/body", body) &&
+           WriteVehicleObject(ctx, f.dir + "/rturbine", Turbine(1.2f, 0.7f, -0.2f, f.hull)) &&
+           WriteVehicleObject(ctx, f.dir + "/lturbine", Turbine(-1.2f, 0.7f, -0.2f, f.hull)) && Common(ctx, f);
+}
+
+// ---- GAAirBike: a narrow body with stub wings, two turbines, a small rotor on the back and a revolver
+// gun under the nose.
+bool BuildAirBike(const Context& ctx) {
+    const Folder f{"ga/airbike", Rgb3{150, 90, 60}, 2.0f, 1.6f, 3.0f};
+    ObjectFile body;
+    AddBox(body, 0, 0.9f, 0, 0.5f, 0.45f, 2.8f, f.hull);
+    AddBox(body, 0, 1.2f, 0.8f, 0.4f, 0.3f, 0.6f, kGlass);
+    AddBox(body, 0, 1.0f, -0.4f, 2.0f, 0.05f, 0.5f, f.hull);
+    VehicleBoard(body, "frontjet", 0, 0.6f, 2.9f, 0.4f);
+    VehicleBoard(body, "backjet", 0, 0.9f, -2.9f, 0.5f);
+    CollisionPrims(body, f.hx, f.top, f.hz);
+    EngineSpots(body, 1.0f, -1.2f, 3.2f);
+    ObjectFile revolver;
+    AddBox(revolver, 0, 0.4f, 2.8f, 0.2f, 0.2f, 0.5f, kSteel);
+    AddBox(revolver, 0.12f, 0.4f, 3.3f, 0.05f, 0.05f, 0.2f, Rgb3{30, 30, 30});
+    revolver.Anchor(0, 0.4f, 2.8f);
+    return WriteVehicleObject(ctx, f.dir + "/body", body) &&
+           WriteVehicleObject(ctx, f.dir + "/rturbine", Turbine(1.3f, 0.8f, -0.5f, f.hull)) &&
+           WriteVehicleObject(ctx, f.dir + "/lturbine", Turbine(-1.3f, 0.8f, -0.5f, f.hull)) &&
+           WriteVehicleObject(ctx, f.dir + "/rotor", Rotor(0, 1.5f, -1.8f, 1.2f, 0.1f)) &&
+           WriteVehicleObject(ctx, f.dir + "/revolver", revolver) && Common(ctx, f);
+}
+
+}  // namespace
+
+bool BuildAirVehicles(const Context& ctx) { return BuildHeli(ctx) && BuildHarrier(ctx) && BuildAirBike(ctx); }
+
+}  // namespace mkdemo

@@ -1,0 +1,93 @@
+// What the flying types (EMAHarrier, EMAHeli, GAAirBike and the later aircraft) share on top of the
+// vehicle frame: the head of their blocks (the flight drive, two weapons on the body, the aiming line),
+// their creation (a body with exactly two collision prims, parts on the body, all eight box corners as
+// probe points), their placement in the air, the hits that slew the craft and push it, the crash damage,
+// the alive and death steps, the aiming line of the player's craft, the AI's steering, and the methods
+// they answer alike (FlyFrame_itfc, which hands everything else to VehicleFrame_itfc).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "objects/Itfc.h"
+#include "vehicles/modules/FlyDrive.h"
+#include "vehicles/modules/PjtThrower.h"
+#include "vehicles/types/VehicleForm.h"
+#include "vehicles/types/VehicleFrame.h"
+
+struct construct;
+struct Unit;
+
+// The head of every flying type's block: the vehicle head, the flight drive, the two weapons mounted on
+// the body and the aiming line of the player's craft. The type's own words follow, the object directory
+// ends the block.
+struct FlyerBlock {
+    VehicleHead head;
+    FlyDrive drive;
+    PjtThrower weapon0;
+    PjtThrower weapon1;
+    int32_t aimEnd[3];  // where the aiming line ended
+    int32_t aimHit;     // 1 when an object stopped it
+};
+
+// The aiming line's reach and the markers along it.
+constexpr int32_t kAimLineReach = 300000;
+
+// The saved modules of every flying type, in the order SETITFCDATA copies them.
+extern const SavedModule kFlyerSavedModules[3];
+constexpr int kFlyerSavedModuleCount = 3;
+
+// CREATE: the construct (flags of the flying units) with its block, the body "body" and its shadow,
+// checked for exactly two collision prims (and, with wantBoards, exactly two billboards), the parts in
+// slot order (those named in turbines must bring two billboards each), the cockpit model, the wreck, the
+// box with all eight corners as probe points, the owned fragments.
+construct* FlyCreate(Unit* entry, const char* directory, ItfcProc itfc, const char* name, int blockSize,
+                     const char* const* parts, int partCount, bool wantBoards, const char* const* turbines,
+                     int turbineCount);
+// PLACE: the head placed in the air (no ground height), the flight drive of the kind with its first light
+// word, both weapons on the body (with the weapon scale), the AI records, busy and active.
+void FlyPlace(construct* con, FlyerBlock* b, const PlacementRecord* place, int kind, int32_t* light0,
+              float weaponScale);
+// UNPLACE, when placed.
+void FlyUnplace(construct* con, FlyerBlock* b);
+// A crash reported by the drive's last update hurts the craft (shield first) and throws debris.
+void FlyCrashDamage(construct* con, FlyerBlock* b);
+// The weapons while the engine runs: fire 1 the gun (with the given velocity, may be null), fire 2 the
+// lock weapon at a complete lock; then both weapons count down. Returns 1 when fire 1 shot.
+int FlyWeapons(FlyerBlock* b, const TickInput* in, const int32_t* gunVelocity, int k);
+// The centre-torso key levels the craft, self-destruct, the stealth toggle, the unit-state flag.
+void FlyControlSteps(construct* con, FlyerBlock* b, TickInput* in);
+// The hits: each slews the look values by where it struck and pushes the drive; with setCountdown a hit
+// of q above 10 also holds the craft's status word (unless recording or replaying).
+void FlyApplyHits(construct* con, FlyerBlock* b, bool setCountdown, int k);
+// The death once (no lights, turret or sensor); wantFrags: the rule "frags" is spawned.
+void FlyDie(construct* con, FlyerBlock* b, const char* directory, bool wantFrags);
+// The alive step: recovery, the player's aim-on-target byte cleared, the status word counting down, the
+// velocity, the two eyes, and the aiming line of the player's craft on the last tick of the frame.
+void FlyAlive(construct* con, FlyerBlock* b);
+// STEERAI of the flying types.
+void FlySteerAI(construct* con, FlyerBlock* b, ControlInput* in);
+// The sound blend of the drive: (boost + power + thrust) >> 2.
+int FlyBlend(const FlyDrive* d);
+
+// The twin-turbine craft (subs 0 and 1: the right and the left turbine): the thrust figures split by the
+// bank, the glow of "frontjet" and of each turbine's "jet" and "halo", and the turbines' tilt.
+struct TurbineThrust {
+    int32_t bank;   // the drive's bank angle
+    int32_t left;   // boost + power + thrust, plus the left's share of a bank to the left
+    int32_t right;  // likewise to the right
+};
+TurbineThrust FlyTurbineThrust(const FlyDrive* d);
+// The sound blend of the twin turbines: the larger figure >> 2.
+int FlyTurbineBlend(const TurbineThrust& t);
+// The glow levels; pitch receives the right and the left turbine's tilt.
+void FlyTurbineGlow(construct* con, const FlyDrive* d, const TurbineThrust& t, int32_t pitch[2]);
+// The turbines on the body, tilted by their pitch.
+void FlyPlaceTurbines(construct* con, const int32_t pitch[2]);
+
+// The methods the flying types answer alike: SETLOOK, GETGAUGES,
+// GETGAUGES2, GETACCESSTYPE, DRAWOVERLAY with the unit's crosshair, DRAWOWNMARKS, GETDRIVEFLAG,
+// UPDATEAIUNIT, the methods that do nothing for them; the rest through VehicleFrame_itfc (the views reach
+// the flight drive's engine sample through the ground-drive block it begins with: the type's kind gives
+// noViewFlag).
+uintptr_t FlyFrame_itfc(const VehicleKind& kind, construct* con, ItfcMethod method, uintptr_t arg);
