@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -84,11 +86,16 @@ inline void OpenDemoGame() {
         ctx.out = dir;
         ctx.source = std::string(KV_SOURCE_DIR) + "/data";
         if (!mkdemo::BuildDemo(ctx)) std::abort();
-        // The mission "Fuzz": the demo mission's script over the small world.
-        std::error_code ec;
-        std::filesystem::copy_file(dir + "/Scripts/Ema01.txt", dir + "/Scripts/Fuzz.txt",
-                                   std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec || !datakit::WriteFile(dir + "/Maps/Fuzz", FuzzWorld())) std::abort();
+        // The mission "Fuzz": the demo mission's script over the small world, with a road band along the
+        // row of the other types (a car is placed only on one).
+        std::ifstream in(dir + "/Scripts/Ema01.txt", std::ios::binary);
+        std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t end = script.rfind("end");
+        if (!in || end == std::string::npos) std::abort();
+        script.insert(end, "car_trackarea_99 \"\" 500 700 2.5 3.5;\n");
+        if (!datakit::WriteTextFile(dir + "/Scripts/Fuzz.txt", script) ||
+            !datakit::WriteFile(dir + "/Maps/Fuzz", FuzzWorld()))
+            std::abort();
         host::FlushDirectoryCache();
         host::SetHeadless(true);
         LoadFPTables();

@@ -90,3 +90,7 @@ void UnMakeBuzy(construct* con) {
     }
     con->flags &= ~kConBusy;
 }
+
+void MakeRoomForQZEvents(int count) {
+    if (!BuzyGuard && QZEventCount + count > kMaxQZEvents) FlushQZEvents();
+}

@@ -40,6 +40,9 @@ inline construct* CreateQZEvent(QZEventKind kind, construct* con) {
 }
 // Runs the queued events in order (including those queued meanwhile) and empties the queue.
 void FlushQZEvents();
+// Outside a pool walk, runs the queue first when count more events would overrun it (a release that
+// queues one free per member of a pool of its own).
+void MakeRoomForQZEvents(int count);
 // Empties the queue without running it.
 void ClearQZEvents();
 // Drops the queued events of a construct that is being freed.

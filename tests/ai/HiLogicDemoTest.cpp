@@ -101,6 +101,11 @@ public:
             for (int i = 0; i < delay->count; ++i) delay->values[i] = 0.0f;
         for (construct* c : units) GetUnitShare(c)->aimDivergence = 0.0f;
     }
+    static const HL_thread* HoldThread(const HL_clan* clan) {
+        for (const HL_thread* t : clan->threads)
+            if (t->type == kHLHold) return t;
+        return nullptr;
+    }
     HL_clan* Logic(const char* clan) { return HiLogic->GetClan(ClanIndex(NamedClan(clan))); }
     static std::vector<uint8_t> Export(int clan) {
         FILE* f = std::tmpfile();
@@ -119,15 +124,16 @@ TEST_F(HiLogicOnTheIsland, EveryUnitJoinsItsClansAIAndTheHeldOutpostAnswersAnAtt
     HL_clan* ema = Logic("EMA");
     HL_clan* ga = Logic("GA");
     ASSERT_EQ(ema->agents.count, 3);  // the task force's two jeeps and the helicopter at the base
-    ASSERT_EQ(ga->agents.count, 2);
+    ASSERT_EQ(ga->agents.count, 3);  // the outpost's two jeeps and the gun boat on the river
     EXPECT_EQ(ema->IsPlayerClan(), 1);
     EXPECT_EQ(ga->GetHostility(ClanIndex(NamedClan("EMA"))), kHostile);
     SharpGAGunners(UnitsOf("GA_Outpost"));
     HoldTheOutpost();
-    ASSERT_EQ(ga->threads.size(), 3u);
-    EXPECT_EQ(ga->threads[2]->type, kHLHold);
+    // The outpost's hold order stands beside the camps and the river patrol's threads.
+    const HL_thread* hold = HoldThread(ga);
+    ASSERT_NE(hold, nullptr);
     for (construct* g : UnitsOf("GA_Outpost"))
-        EXPECT_STREQ(AIRecordOf(g, 1)->text, ("HOLD_" + std::to_string(ga->threads[2]->serial)).c_str());
+        EXPECT_STREQ(AIRecordOf(g, 1)->text, ("HOLD_" + std::to_string(hold->serial)).c_str());
 
     construct* target = UnitsOf("GA_Outpost")[0];
     construct* shooter = JeepFacing(target, 90000, NamedClan("EMA"));
@@ -282,7 +288,7 @@ TEST_F(HiLogicOnTheIsland, TheClansAIComesBackFromASavedGameAsItWasWritten) {
     char other[64] = "";
     ASSERT_EQ(LoadQZGM("ai", 0, other), kQZGMLoaded) << SavedGameRefusal();
     for (int c = 0; c < 3; ++c) EXPECT_EQ(Export(c), before[size_t(c)]) << c;
-    EXPECT_EQ(Logic("GA")->threads[2]->type, kHLHold);
+    EXPECT_NE(HoldThread(Logic("GA")), nullptr);
 }
 
 // The clan dump over the main view, as the frame loop draws it when the level rule "hilogicinfo" is set:
@@ -316,10 +322,13 @@ TEST_F(HiLogicDumpOnTheIsland, TheClanDumpPrintsTheThreadsAndAgentsOverTheView) 
     });
     ASSERT_EQ(plain.size(), 640u * 480u);
     ASSERT_EQ(dumped.size(), plain.size());
-    // Text in the rows of the first 14 character cells (12 pixels each) and nowhere below them.
+    // Text in the rows of the dump's character cells (12 pixels each: nine rows of headings and gaps, a
+    // row per thread and per agent) and nowhere below them.
+    const HL_clan* ga = Logic("GA");
+    const size_t rows = 9 + ga->threads.size() + size_t(ga->agents.count);
     int above = 0, below = 0;
     for (size_t i = 0; i < plain.size(); ++i)
-        if (plain[i] != dumped[i]) ++(i / 640 < 14 * 12 + 12 ? above : below);
+        if (plain[i] != dumped[i]) ++(i / 640 < rows * 12 + 12 ? above : below);
     EXPECT_GT(above, 500);
     EXPECT_EQ(below, 0);
     FreeFont();

@@ -82,8 +82,8 @@ def unit_positions(data, au):
 
 def fly_script(unit_type):
     def edit(text):
-        groups = "Showroom_EMA|Showroom_GA|Showroom_EMA_Boats|Showroom_GA_Boats|Showroom_EMA_Air|Showroom_GA_Air|Showroom_Wreck"
-        text = re.sub(r'^(%s)\s+"activate";' % groups, "", text, flags=re.M)
+        text = re.sub(r'^(Showroom_(EMA|GA)(_Boats|_Air|_Fixed|_Civil|_Rail)?|Showroom_Wreck)\s+"activate";', "", text,
+                      flags=re.M)
         text = re.sub(r'^event_timed_\d+\s.*$', "", text, flags=re.M)
         lane = "Test_" + unit_type
         return before_end(text, "\n".join([
@@ -173,8 +173,8 @@ LOADED = "910 down F9_KEY\n911 down F5_KEY\n912 up F9_KEY\n913 up F5_KEY\n"
 def save_script(text):
     return before_end(text, "\n".join([
         "CockpitOnly 1;", "OurUnit 1;",
-        # (events 0 to 6 are the showroom's own)
-        'event_timed_7 0 10 31 28.0 40.0 "AI_GOTO" "EMA" "Showroom_EMA_Air";']))
+        # (events 0 to 10 are the showroom's own)
+        'event_timed_11 0 10 31 28.0 40.0 "AI_GOTO" "EMA" "Showroom_EMA_Air";']))
 
 
 def run_save(karvonel, demo, menu, work):

@@ -39,12 +39,13 @@ from demo_tree import copy_demo_tree
 
 FIGHT_FRAMES = 9000
 TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob", 1),
-         ("GAJeep", 1), ("MERCHummer", 2), ("GADTank", 2), ("GAMedTank", 2), ("MERCTank", 2),
-         ("GunBoat", 0), ("SpeedBoat", 0)]
+TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob", 1),
+         ("EMALauncher", 1), ("GAJeep", 1), ("GALauncher", 1), ("MERCHummer", 2), ("GADTank", 2), ("GAGrand", 2),
+         ("GAHaubitze", 1), ("GAMedTank", 2), ("MERCTank", 2), ("GunBoat", 0), ("SpeedBoat", 0)]
 # (the gun boat fires, but its shots miss the lake's dummy: its hit is not asked until that is found)
 # The wheeled types steer by a wheel lock that builds up slowly, the boats by a bank: they hold the turn key
 # longer.
-WHEELED = {"GAJeep", "MERCHummer"}
+WHEELED = {"EMALauncher", "GAJeep", "GALauncher", "MERCHummer"}
 # Each lane's start (x, z in tiles; the unit faces +x) and its dummies (the second where there is one).
 LAND_LANE = ((14.0, 49.5), ("Test_DummyA", "Test_DummyB"))
 BOAT_LANES = {"GunBoat": ((42.2, 25.6), ("Test_BoatDummy",)), "SpeedBoat": ((41.5, 25.6), ("Test_BoatDummy",))}
@@ -156,8 +157,8 @@ def quicksave(tree):
 def type_script(unit_type):
     """The showroom with only the type's test unit and the dummies, and the conditions that count."""
     def edit(text):
-        groups = "Showroom_EMA|Showroom_GA|Showroom_EMA_Boats|Showroom_GA_Boats|Showroom_EMA_Air|Showroom_GA_Air|Showroom_Wreck"
-        text = re.sub(r'^(%s)\s+"activate";' % groups, "", text, flags=re.M)
+        text = re.sub(r'^(Showroom_(EMA|GA)(_Boats|_Air|_Fixed|_Civil|_Rail)?|Showroom_Wreck)\s+"activate";', "", text,
+                      flags=re.M)
         text = re.sub(r'^event_timed_\d+\s.*$', "", text, flags=re.M)
         text = re.sub(r'^ARAB_hostility\s.*$', 'ARAB_hostility      "HOSTILE" "EMA";', text, flags=re.M)
         lane = "Test_" + unit_type
@@ -244,6 +245,43 @@ def run_types(karvonel, demo, menu, work):
         raise SystemExit("\n".join(failed))
 
 
+# ---- The launchers driven by the AI: each fires only at its lock target, so it locks on, presses the
+# next-target key until the lock is the target, and fires; the mission is won when a dummy breaks.
+
+LAUNCHERS = ["EMALauncher", "GALauncher"]
+AI_FRAMES = 1500
+
+
+def ai_script(unit_type):
+    def edit(text):
+        text = type_script(unit_type)(text)
+        text = re.sub(r'^(CockpitOnly|OurUnit)\s.*$', "", text, flags=re.M)
+        text = re.sub(r'^event_(timed|triggered)_\d+\s.*$', "", text, flags=re.M)
+        # Sent toward the dummies: a unit on its way engages what it meets.
+        return before_end(text, "\n".join([
+            'event_timed_0 0 10 31 15.2 49.5 "AI_GOTO" "EMA" "Test_%s";' % unit_type,
+            'event_triggered_0 1 "HitA" "CLANSUCCESS" "EMA";',
+            'event_triggered_1 1 "HitB" "CLANSUCCESS" "EMA";']))
+    return edit
+
+
+def run_ai(karvonel, demo, menu, work):
+    runs = []
+    for unit_type in LAUNCHERS:
+        tree = os.path.join(work, "ai_" + unit_type)
+        make_tree(demo, tree, ai_script(unit_type))
+        runs.append((unit_type, start(karvonel, tree, write_input(work, "ai_" + unit_type, menu, ""), AI_FRAMES)))
+    failed = []
+    for unit_type, run in runs:
+        m = LINE.search(finish(run, unit_type))
+        print("%s: %s" % (unit_type, m.group(0) if m else "no world state"))
+        # A level that ends before the frames run out prints a tick short of twice the frames.
+        if not m or int(m.group(1)) >= 2 * AI_FRAMES - 100:
+            failed.append("%s: the AI's launcher broke no dummy" % unit_type)
+    if failed:
+        raise SystemExit("\n".join(failed))
+
+
 # ---- Quick-save and quick-load with the types on the move.
 
 SAVE_INPUT = """
@@ -266,11 +304,11 @@ BOATS_TO = ((41.5, 24.0), (61.0, 12.0))
 def save_script(text):
     text = before_end(text, "\n".join([
         "CockpitOnly 1;", "OurUnit 1;",
-        # (events 0 to 6 are the showroom's own)
-        'event_timed_7 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
+        # (events 0 to 10 are the showroom's own)
+        'event_timed_11 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
         # The boats cross the water: the task force's the lake, the G.A. group's the sea.
-        'event_timed_8 0 10 31 %.1f %.1f "AI_GOTO" "EMA" "Showroom_EMA_Boats";' % BOATS_TO[0],
-        'event_timed_9 0 10 31 %.1f %.1f "AI_GOTO" "GA" "Showroom_GA_Boats";' % BOATS_TO[1]]))
+        'event_timed_12 0 10 31 %.1f %.1f "AI_GOTO" "EMA" "Showroom_EMA_Boats";' % BOATS_TO[0],
+        'event_timed_13 0 10 31 %.1f %.1f "AI_GOTO" "GA" "Showroom_GA_Boats";' % BOATS_TO[1]]))
     return text
 
 
@@ -327,18 +365,24 @@ LINE = re.compile(r"^world state [0-9a-f]+ \(Showroom, \d+ constructs, tick (\d+
 
 def fight_script(text):
     """Both sides head for the camp on the road (the G.A. group over the ford, the way the demo mission's
-    patrol drives), meet and fight; the script ends the mission when one side is gone. The aircraft stay
-    away: held over their base and outpost they kept the land groups' fight from ending."""
-    text = re.sub(r'^(Showroom_EMA_Air|Showroom_GA_Air)\s+"activate";', "", text, flags=re.M)
+    patrol drives), meet and fight; the script ends the mission when one side is gone. The aircraft, the
+    standing units, the cars and the trains stay away: held over their base and outpost the aircraft kept the
+    land groups' fight from ending, and the trains would cross the task force's way to the camp."""
+    text = re.sub(r'^Showroom_(EMA|GA)_(Air|Fixed|Civil|Rail)\s+"activate";', "", text, flags=re.M)
+    text = re.sub(r'^event_timed_\d+\s.*"SWITCHON".*$', "", text, flags=re.M)
     return before_end(text, "\n".join([
         'GA_Gone_A_0 "DESTROYED" "Showroom_GA";', 'EMA_Gone_A_0 "DESTROYED" "Showroom_EMA";',
         "Showroom_GA_waypoint_0 47.0 24.0;", "Showroom_GA_waypoint_1 44.8 34.9;",
         "Showroom_GA_waypoint_2 38.4 34.9;", "Showroom_GA_waypoint_3 28.8 35.2;",
-        'event_timed_7 0 10 31 "AI_PATROLWAY" "GA" "Showroom_GA";',
-        'event_timed_8 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
+        # (the showroom's own events 0 to 8 stand; its trains' 9 and 10 are gone)
+        'event_timed_9 0 10 31 "AI_PATROLWAY" "GA" "Showroom_GA";',
+        'event_timed_10 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
         # Once they have met, each side is sent through the other's place: no gun stays out of reach.
-        'event_timed_9 0 11 15 38.4 34.9 "AI_GOTO" "EMA" "Showroom_EMA";',
-        'event_timed_10 0 11 15 28.8 35.2 "AI_GOTO" "GA" "Showroom_GA";',
+        'event_timed_11 0 11 15 38.4 34.9 "AI_GOTO" "EMA" "Showroom_EMA";',
+        'event_timed_12 0 11 15 28.8 35.2 "AI_GOTO" "GA" "Showroom_GA";',
+        # And back again: the long-range launchers can leave the two remnants out of each other's sight.
+        'event_timed_13 0 11 30 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
+        'event_timed_14 0 11 30 38.4 34.9 "AI_GOTO" "GA" "Showroom_GA";',
         'event_triggered_0 1 "GA_Gone" "CLANSUCCESS" "EMA";',
         'event_triggered_1 1 "EMA_Gone" "CLANFAILURE" "EMA";']))
 
@@ -362,12 +406,13 @@ def run_fight(karvonel, demo, menu, work):
 
 def main():
     karvonel, demo, menu_path = sys.argv[1:4]
-    parts = sys.argv[4:] or ["types", "save", "fight"]
+    parts = sys.argv[4:] or ["types", "save", "fight", "ai"]
     with open(menu_path) as f:
         menu = f.read()
     with tempfile.TemporaryDirectory() as work:
         for part in parts:
-            {"types": run_types, "save": run_save, "fight": run_fight}[part](karvonel, demo, menu, work)
+            {"types": run_types, "save": run_save, "fight": run_fight, "ai": run_ai}[part](karvonel, demo, menu,
+                                                                                        work)
 
 
 if __name__ == "__main__":

@@ -10,19 +10,24 @@
 #include <string>
 #include <vector>
 
+#include "core/Fix3D.h"
 #include "core/Keys.h"
 #include "core/Memory.h"
 #include "objects/SharedPools.h"
 #include "objects/UnitRecord.h"
 #include "support/DebugCapture.h"
+#include "tools/mkdemo/Demo.h"
 #include "vehicles/Showroom.h"
 #include "vehicles/modules/ModuleSaved.h"
 #include "vehicles/types/GADTank.h"
+#include "vehicles/types/GAGrand.h"
+#include "vehicles/types/GAHaubitze.h"
 #include "vehicles/types/GAMedTank.h"
 #include "vehicles/types/MERCTank.h"
 #include "vehicles/types/VehicleTypes.h"
 #include "world/Level.h"
 #include "world/QZEvent.h"
+#include "world/Terrain.h"
 #include "world/TickCounter.h"
 
 namespace kvtest {
@@ -37,6 +42,10 @@ struct Kind {
 const Kind kKinds[] = {
     {"GADTank", 3, offsetof(GADTankBlock, turret), offsetof(GADTankBlock, drive), offsetof(GADTankBlock, lighting),
      offsetof(GADTankBlock, weapon0), offsetof(GADTankBlock, weapon1)},
+    {"GAGrand", 9, offsetof(GAGrandBlock, turret), offsetof(GAGrandBlock, drive), kNoModule,
+     offsetof(GAGrandBlock, weapon0), offsetof(GAGrandBlock, weapon1)},
+    {"GAHaubitze", 1, offsetof(GAHaubitzeBlock, turret), offsetof(GAHaubitzeBlock, drive), kNoModule,
+     offsetof(GAHaubitzeBlock, weapon0), kNoModule},
     {"GAMedTank", 3, offsetof(GAMedTankBlock, turret), offsetof(GAMedTankBlock, drive),
      offsetof(GAMedTankBlock, lighting), offsetof(GAMedTankBlock, weapon0), offsetof(GAMedTankBlock, weapon1)},
     {"MERCTank", 2, offsetof(MERCTankBlock, turret), offsetof(MERCTankBlock, drive), offsetof(MERCTankBlock, lighting),
@@ -55,6 +64,16 @@ ChainDrive* DriveOf(construct* c, const Kind& k) { return At<ChainDrive>(c, size
 PjtThrower* Weapon(construct* c, const Kind& k, int n) {
     const ptrdiff_t at = n ? k.weapon1 : k.weapon0;
     return at == kNoModule ? nullptr : At<PjtThrower>(c, size_t(at));
+}
+
+// Stealth engaged (or left) in the drive as well as in the unit record: the types that fire after the
+// stealth step take the record's flag from the drive.
+void Stealth(construct* c, const Kind& k, bool on) {
+    GroundDriveBlock& g = DriveOf(c, k)->g;
+    g.modeFlag = g.engineOff = on ? 1 : 0;
+    g.enginePower = on ? 0.0f : kEnginePowerFull;
+    g.modeFactor = 0.0f;
+    GetUnitShare(c)->stateFlag = on ? 1 : 0;
 }
 
 // Every weapon of the unit ready to fire at once.
@@ -114,6 +133,12 @@ TEST_F(GAShowroom, EachTypeAnswersItsOwnMethods) {
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(pos[i], want[i], 300) << i;
 
         DebugCapture debug;
+        // Without a sensor beam the howitzer has nothing to clear or mark; the gauges' second set is 0.
+        if (std::strcmp(k.name, "GAHaubitze") == 0) {
+            for (ItfcMethod m : {ItfcMethod::GETGAUGES2, ItfcMethod::PLAYERLEAVE, ItfcMethod::DRAWVIEWMARKS, ItfcMethod::DRAWOWNMARKS})
+                EXPECT_EQ(CallItfc(c, m, 0), 0u) << int(m);
+            EXPECT_EQ(debug.text(), "");
+        }
         for (int m : {3, 4, 5, 6, 7, 8, 11, 12, 15, 21, 22, 23, 24, 25, 26, 28, 41, 42, 43, 44, 46, 49, 50, 51, 57, 58, 62, 65}) {
             debug.text().clear();
             EXPECT_EQ(CallItfc(c, static_cast<ItfcMethod>(m), 0), 0u) << m;
@@ -125,13 +150,14 @@ TEST_F(GAShowroom, EachTypeAnswersItsOwnMethods) {
 // ---- Parts.
 
 // A shot pulls the recoiling part back along its own axis by the fire-delay counter x recoil >> (19 - k):
-// the double tank's whole turret part; its gun and launcher take the turret's pitch.
+// the double tank's and the heavy tank's whole turret part, the howitzer's gun; the double tank's gun and launcher take the
+// turret's pitch.
 TEST_F(GAShowroom, AShotPullsTheRecoilingPartBack) {
     const struct {
         const char* type;
         int part;    // the part that recoils
         int parent;  // the part it is measured from (-1: the body)
-    } cases[] = {{"GADTank", 0, -1}, {"MERCTank", 1, 0}};
+    } cases[] = {{"GADTank", 0, -1}, {"GAGrand", 0, -1}, {"GAHaubitze", 0, -1}, {"MERCTank", 1, 0}};
     for (const auto& cs : cases) {
         SCOPED_TRACE(cs.type);
         const Kind& k = KindOf(cs.type);
@@ -175,6 +201,13 @@ TEST_F(GAShowroom, TheFireKeysFireEachWeapon) {
         {"double tank launcher, lock", "GADTank", kKeyFire2, true, false, false, 1, true},
         {"double tank gun in stealth", "GADTank", kKeyFire1, false, false, true, 0, false},
         {"double tank launcher in stealth", "GADTank", kKeyFire2, true, true, true, 1, false},
+        {"heavy tank gun", "GAGrand", kKeyFire1, false, false, false, 0, true},
+        {"heavy tank second gun, no lock", "GAGrand", kKeyFire2, false, false, false, 1, true},
+        {"heavy tank gun in stealth", "GAGrand", kKeyFire1, false, false, true, 0, false},
+        {"heavy tank second gun in stealth", "GAGrand", kKeyFire2, false, false, true, 1, false},
+        {"howitzer", "GAHaubitze", kKeyFire1, false, false, false, 0, true},
+        {"howitzer, second trigger", "GAHaubitze", kKeyFire2, true, true, false, 0, false},
+        {"howitzer in stealth", "GAHaubitze", kKeyFire1, false, false, true, 0, false},
         {"medium tank cannon, no lock", "GAMedTank", kKeyFire1, false, false, false, 0, true},
         {"medium tank rockets, no lock", "GAMedTank", kKeyFire2, false, false, false, 1, false},
         {"medium tank rockets, lock not complete", "GAMedTank", kKeyFire2, true, false, false, 1, false},
@@ -190,16 +223,15 @@ TEST_F(GAShowroom, TheFireKeysFireEachWeapon) {
         SCOPED_TRACE(cs.name);
         const Kind& k = KindOf(cs.type);
         construct* c = Ours(k);
-        UnitShare* rec = GetUnitShare(c);
         std::unique_ptr<HeldLock> lock;
         if (cs.lock) lock = std::make_unique<HeldLock>(c, target, cs.complete);
-        rec->stateFlag = cs.stealth ? 1 : 0;
+        Stealth(c, k, cs.stealth);
         Ready(c, k);
         PjtThrower* w = Weapon(c, k, cs.weapon);
         const int32_t before = w->ammo;
         TickOnce(c, ControlInput{}, Keys({cs.key}));
         EXPECT_EQ(before - w->ammo, cs.fires ? 1 : 0);
-        rec->stateFlag = 0;
+        Stealth(c, k, false);
     }
 }
 
@@ -220,6 +252,9 @@ TEST_F(GAShowroom, TheAIFiresByEachTypesRules) {
         {"double tank", "GADTank", 3, true, 0, true, false},
         {"double tank, gun not allowed", "GADTank", 2, true, 0, false, false},
         {"double tank, out of range", "GADTank", 3, true, 10000000, false, false},
+        {"heavy tank, all allowed", "GAGrand", 3, false, 0, true, true},
+        {"heavy tank, second gun only", "GAGrand", 2, false, 0, false, true},
+        {"heavy tank, out of range", "GAGrand", 3, true, 10000000, false, false},
         {"medium tank, all allowed", "GAMedTank", 3, true, 0, true, true},
         {"medium tank, target off the hull's side", "GAMedTank", 3, true, 0, true, false, true},
         {"medium tank, lock elsewhere", "GAMedTank", 3, false, 0, true, false},
@@ -254,45 +289,128 @@ TEST_F(GAShowroom, TheAIFiresByEachTypesRules) {
         CallItfc(c, ItfcMethod::STEERAI, reinterpret_cast<uintptr_t>(&in));
         EXPECT_EQ(InputKeyDown(in, kKeyFire1), cs.fire1);
         EXPECT_EQ(InputKeyDown(in, kKeyFire2), cs.fire2);
-        // The others cycle their lock toward the target in half the ticks; the double tank never.
+        // The others cycle their lock toward the target in half the ticks; the double and the heavy tank
+        // never.
         EXPECT_EQ(InputKeyDown(in, static_cast<int>(PilotKey::NEXTTARGET)),
-                  std::strcmp(cs.type, "GADTank") != 0 && !cs.lockIsTarget);
+                  std::strcmp(cs.type, "GADTank") != 0 && std::strcmp(cs.type, "GAGrand") != 0 && !cs.lockIsTarget);
         rec->lockTarget = nullptr;
         SetUnitTarget(c, nullptr, 0, 0);
     }
 }
 
-// The merc tank's gun: one shot throws a flare and four puffs of smoke, the first in the tick of the shot,
-// the others 16 ticks apart; a second shot starts the count over; the puffs left are saved with the unit.
-TEST_F(GAShowroom, TheMercTanksShotSmokesFourTimes) {
-    construct* c = Ours(KindOf("MERCTank"));
-    MERCTankBlock* b = static_cast<MERCTankBlock*>(c->itfcData);
+// The main gun of the merc and the heavy tank: one shot throws a flare and four puffs of smoke, the first
+// in the tick of the shot, the others 16 ticks apart; a second shot starts the count over; the puffs left
+// are saved with the unit (a count beyond four is refused); in stealth the gun neither fires nor smokes.
+TEST_F(GAShowroom, TheMainGunsShotSmokesFourTimes) {
+    const struct {
+        const char* type;
+        size_t smoke;
+        size_t puffsWord;  // the puffs' word among the saved form's own words
+    } cases[] = {
+        {"GAGrand", offsetof(GAGrandBlock, smoke), 6 + kKeyMultiplierCount + 1 + 12 + 4 + 4},
+        {"MERCTank", offsetof(MERCTankBlock, smoke), kKeyMultiplierCount},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.type);
+        const Kind& k = KindOf(cs.type);
+        construct* c = Ours(k);
+        MuzzleSmoke* smoke = At<MuzzleSmoke>(c, cs.smoke);
+        PjtThrower* gun = Weapon(c, k, 0);
+        gun->fireDelayCounter = 0;
+        Stealth(c, k, true);
+        TickOnce(c, ControlInput{}, Keys({kKeyFire1}));
+        EXPECT_EQ(smoke->puffs, 0);
+        Stealth(c, k, false);
+        TickOnce(c, ControlInput{}, Keys({kKeyFire1}));
+        EXPECT_EQ(smoke->puffs, kMuzzleSmokePuffs - 1);
+        EXPECT_EQ(std::memcmp(smoke->offset, gun->muzzles[0].offset, sizeof smoke->offset), 0);
+        int ticks = 0;
+        while (smoke->puffs > 1 && ticks < 200) TickOnce(c, ControlInput{}, ControlInput{}), ++ticks;
+        EXPECT_EQ(ticks, 2 * ((kMuzzleSmokeInterval >> c->busyLevel) + 1));
+        gun->fireDelayCounter = 0;
+        TickOnce(c, ControlInput{}, Keys({kKeyFire1}));
+        EXPECT_EQ(smoke->puffs, kMuzzleSmokePuffs - 1);
+        // Saved between puffs: the rest come after loading; a count beyond four is refused.
+        int32_t size = 0;
+        auto* form = reinterpret_cast<uint8_t*>(CallItfc(c, ItfcMethod::GETITFCDATA, reinterpret_cast<uintptr_t>(&size)));
+        construct* other = Theirs(k);
+        CallItfc(other, ItfcMethod::SETITFCDATA, reinterpret_cast<uintptr_t>(form));
+        EXPECT_EQ(At<MuzzleSmoke>(other, cs.smoke)->puffs, kMuzzleSmokePuffs - 1);
+        const size_t puffsAt = VehicleFormOwnAt(FindVehicleType(cs.type)->form()) + cs.puffsWord * 4;
+        std::vector<uint8_t> bad(form, form + size);
+        const int32_t five = 5;
+        std::memcpy(&bad[puffsAt], &five, 4);
+        const char* why = CheckSavedBlock(c->itfc, bad.data(), bad.size());
+        ASSERT_NE(why, nullptr);
+        EXPECT_NE(std::string(why).find("puffs"), std::string::npos) << why;
+        qzFree(form);
+    }
+}
+
+// The heavy tank's turret shakes by its recoil table while the main gun reloads: the entry is the time
+// since the shot x 2^(k + 2), at most 255; a restored remaining delay above the fire delay takes the first
+// entry (it gave a negative entry, read before the table).
+TEST_F(GAShowroom, TheHeavyTanksTurretShakesByItsRecoilTable) {
+    construct* c = Ours(KindOf("GAGrand"));
+    auto* b = static_cast<GAGrandBlock*>(c->itfcData);
+    const int k = c->busyLevel;
+    // The table's yaw offset for an entry, and the turret part as the tick must have placed it.
+    const auto expectShake = [&](int entry) {
+        FixMatrix turn, want;
+        MatrixFromYawPitch(&turn, b->turret.yaw + (int32_t(b->recoilTable[entry]) - 128) * 16, kQuarterTurn);
+        MulMatrix(&want, reinterpret_cast<const FixMatrix*>(c->orient), &turn);
+        EXPECT_EQ(std::memcmp(c->subs[0]->orient, want.m, sizeof want.m), 0) << "entry " << entry;
+    };
     b->weapon0.fireDelayCounter = 0;
     TickOnce(c, ControlInput{}, Keys({kKeyFire1}));
-    EXPECT_EQ(b->smoke.puffs, kMuzzleSmokePuffs - 1);
-    int32_t muzzle[3];
-    NextMuzzleOffset(&b->weapon0, muzzle);
-    EXPECT_EQ(std::memcmp(b->smoke.offset, b->weapon0.muzzles[0].offset, sizeof muzzle), 0);
-    int ticks = 0;
-    while (b->smoke.puffs > 1 && ticks < 200) TickOnce(c, ControlInput{}, ControlInput{}), ++ticks;
-    EXPECT_EQ(ticks, 2 * ((kMuzzleSmokeInterval >> c->busyLevel) + 1));
+    const int32_t delay = b->weapon0.fireDelay;
+    ASSERT_EQ(b->weapon0.fireDelayCounter, delay - (1 << k));
+    for (int tick = 1; tick <= 12; ++tick) {
+        const int entry = std::min(255, (delay - b->weapon0.fireDelayCounter) << (k + 2));
+        EXPECT_EQ(GAGrand_recoilIndex(&b->weapon0, k), entry);
+        expectShake(entry);
+        TickOnce(c, ControlInput{}, ControlInput{});
+    }
+    // The table swings: the turret does not stand still while the gun reloads.
+    EXPECT_NE(b->recoilTable[0], b->recoilTable[8 << k]);
+    for (int32_t restored : {delay + 1, delay + 5000, INT32_MAX}) {
+        b->weapon0.fireDelayCounter = restored;
+        EXPECT_EQ(GAGrand_recoilIndex(&b->weapon0, k), 0) << restored;
+    }
+    b->weapon0.fireDelayCounter = delay + 40;
+    TickOnce(c, ControlInput{}, ControlInput{});
+    ASSERT_GT(b->weapon0.fireDelayCounter, delay);
+    expectShake(0);
     b->weapon0.fireDelayCounter = 0;
-    TickOnce(c, ControlInput{}, Keys({kKeyFire1}));
-    EXPECT_EQ(b->smoke.puffs, kMuzzleSmokePuffs - 1);
-    // Saved between puffs: the rest come after loading; a count beyond four is refused.
-    int32_t size = 0;
-    auto* form = reinterpret_cast<uint8_t*>(CallItfc(c, ItfcMethod::GETITFCDATA, reinterpret_cast<uintptr_t>(&size)));
-    construct* other = Theirs(KindOf("MERCTank"));
-    CallItfc(other, ItfcMethod::SETITFCDATA, reinterpret_cast<uintptr_t>(form));
-    EXPECT_EQ(static_cast<MERCTankBlock*>(other->itfcData)->smoke.puffs, kMuzzleSmokePuffs - 1);
-    const size_t puffsAt = VehicleFormOwnAt(MERCTank_form()) + kKeyMultiplierCount * 4;
-    std::vector<uint8_t> bad(form, form + size);
-    const int32_t five = 5;
-    std::memcpy(&bad[puffsAt], &five, 4);
-    const char* why = CheckSavedBlock(c->itfc, bad.data(), bad.size());
-    ASSERT_NE(why, nullptr);
-    EXPECT_NE(std::string(why).find("puffs"), std::string::npos) << why;
-    qzFree(form);
+    EXPECT_EQ(GAGrand_recoilIndex(&b->weapon0, k), std::min(255, delay << (k + 2)));
+}
+
+// The heavy tank's six track segments: level on level ground, leaning to the ground on a slope (the
+// front, the middle and the back each by their probes).
+TEST_F(GAShowroom, TheHeavyTanksTracksLieOnTheGround) {
+    const auto level = [](int32_t angle) {
+        const int64_t m = ((int64_t(angle) - 102943) % 411774 + 411774) % 411774;
+        return std::min(m, 411774 - m);
+    };
+    construct* c = Ours(KindOf("GAGrand"));
+    auto* b = static_cast<GAGrandBlock*>(c->itfcData);
+    Run(6, ControlInput{});
+    for (int i = 0; i < kGrandTrackCount; ++i) EXPECT_LT(level(b->trackAngles[i]), 1500) << i;
+    const mkdemo::DemoPlace hill = mkdemo::DemoIslandPlace("hill");
+    c->pos[0] = hill.x + hill.radius * 3;
+    c->pos[2] = hill.z;
+    c->pos[1] = GroundHeight(CurrentMatrix, c->pos, 0, 0, nullptr);
+    Run(6, ControlInput{});
+    int64_t most = 0;
+    for (int i = 0; i < kGrandTrackCount; ++i) most = std::max<int64_t>(most, level(b->trackAngles[i]));
+    EXPECT_GT(most, 1500);
+    // Each segment hangs at its angle below the hull.
+    for (int i = 0; i < kGrandTrackCount; ++i) {
+        FixMatrix turn, want;
+        MatrixFromYawPitch(&turn, -102944, b->trackAngles[i]);
+        MulMatrix(&want, reinterpret_cast<const FixMatrix*>(c->orient), &turn);
+        EXPECT_EQ(std::memcmp(c->subs[3 + i]->orient, want.m, sizeof want.m), 0) << i;
+    }
 }
 
 // The medium tank's muzzle flash shines for the first eight world ticks of the cannon's reload at every

@@ -26,6 +26,7 @@
 #include "vehicles/types/EMALinebacker.h"
 #include "vehicles/types/EMASnowMob.h"
 #include "vehicles/types/EMATank.h"
+#include "vehicles/types/GAHaubitze.h"
 #include "vehicles/types/VehicleTypes.h"
 #include "vehicles/modules/HullContact_local.h"
 #include "vehicles/modules/ModuleSaved.h"
@@ -81,23 +82,28 @@ TEST_F(Showroom, BothSidesHoldEveryTypeAndTheWreckBurns) {
     Run(4, ControlInput{});
     int rowCount = 0;
     const VehicleTypeRow* rows = VehicleTypeRows(&rowCount);
-    // Each side's land units, its boats and its aircraft (action units of their own) hold every type once.
+    // Each side's land units, its boats, its aircraft, its standing units, its car and its train (action
+    // units of their own) hold every type once.
     for (const char* au : {"Showroom_EMA", "Showroom_GA"}) {
         std::vector<construct*> units = UnitsOf(au);
-        for (const char* group : {"_Boats", "_Air"}) {
+        for (const char* group : {"_Boats", "_Air", "_Fixed", "_Civil", "_Rail"}) {
             const std::vector<construct*> more = UnitsOf((std::string(au) + group).c_str());
             units.insert(units.end(), more.begin(), more.end());
         }
-        ASSERT_EQ(units.size(), size_t(rowCount)) << au;
+        // The G.A. howitzer stands in the task force only.
+        const bool ga = std::strcmp(au, "Showroom_GA") == 0;
+        ASSERT_EQ(units.size(), size_t(rowCount - (ga ? 1 : 0))) << au;
         for (int i = 0; i < rowCount; ++i)
-            EXPECT_EQ(std::count_if(units.begin(), units.end(), [&](const construct* u) { return u->itfc == rows[i].itfc; }), 1)
+            EXPECT_EQ(std::count_if(units.begin(), units.end(), [&](const construct* u) { return u->itfc == rows[i].itfc; }),
+                      ga && std::strcmp(rows[i].name, "GAHaubitze") == 0 ? 0 : 1)
                 << au << " " << rows[i].name;
         for (construct* c : units) {
             EXPECT_TRUE(c->flags & kConstructPlaced);
-            EXPECT_TRUE(c->flags & kConBusy);
+            // Every unit is ticked but the train, which stands until the script starts it.
+            EXPECT_EQ((c->flags & kConBusy) != 0, std::strcmp(NameOf(c), "Train") != 0) << NameOf(c);
             // On the ground, or on the water where the water stands higher (the boats).
             const int32_t ground = GroundHeight(CurrentMatrix, c->pos, 0, 0, nullptr);
-            EXPECT_NEAR(c->pos[1], hull::FloatingSupport(ground, c->pos[0], c->pos[2]), 2500) << NameOf(c);
+            EXPECT_NEAR(c->pos[1], hull::FloatingSupport(ground, c->pos[0], c->pos[2]), 2500) << NameOf(c) << " of " << au;
         }
     }
     const construct* a = UnitsOf("Showroom_EMA")[0];
@@ -411,40 +417,53 @@ TEST_F(Showroom, TheAIFiresByEachTypesRules) {
     }
 }
 
+// Both howitzers (the E.M.A.'s and the G.A.'s): the AI fires when the hull faces the target and the
+// probed shell falls within 10000 of the target's range.
 TEST_F(Showroom, TheHowitzerFiresWhenFacingTheTargetAndItsShellFallsNearIt) {
-    construct* c = Ours(kKinds[1]);
-    EMAHaubitzeBlock* b = HaubitzeOf(c);
-    construct* t = Unit("Showroom_GA", "EMAJeep");
-    const TurretShot shot = EMAHaubitze_shot(b);
-    const int32_t fall = Turret_probeLine(&b->turret, &shot, nullptr);
-    const construct* gun = c->subs[0];
     const struct {
-        const char* name;
-        int32_t side;    // the target's offset to the hull's right
-        int32_t missBy;  // the target's range against where the shell falls
-        bool fire;
-    } cases[] = {{"ahead, near the fall", 0, 5000, true},
-                 {"ahead, too far", 0, 20000, false},
-                 {"ahead, too near", 0, -20000, false},
-                 {"to the side", 200000, 0, false}};
-    for (const auto& cs : cases) {
-        SCOPED_TRACE(cs.name);
-        UnitShare* rec = GetUnitShare(c);
-        const int32_t along = fall + cs.missBy;
-        for (int i = 0; i < 3; ++i)
-            t->pos[i] = gun->pos[i] + int32_t((int64_t(gun->orient[6 + i]) * along) >> 15) +
-                        int32_t((int64_t(c->orient[i]) * cs.side) >> 15);
-        const HeldThreat held(c, t);
-        SetUnitTarget(c, t, 1, 0);
-        rec->detect.con = t;
-        rec->detect.flags = 0;
-        rec->detect.distance = along;
-        std::memcpy(rec->detect.pos, t->pos, sizeof t->pos);
-        ControlInput in{};
-        CallItfc(c, ItfcMethod::STEERAI, reinterpret_cast<uintptr_t>(&in));
-        EXPECT_EQ(InputKeyDown(in, kKeyFire1), cs.fire);
-        EXPECT_EQ(b->drive.aligned, cs.side == 0 ? 1 : 0);
-        SetUnitTarget(c, nullptr, 0, 0);
+        const char* type;
+        size_t turret, drive, weapon;
+    } howitzers[] = {
+        {"EMAHaubitze", offsetof(EMAHaubitzeBlock, turret), offsetof(EMAHaubitzeBlock, drive), offsetof(EMAHaubitzeBlock, weapon0)},
+        {"GAHaubitze", offsetof(GAHaubitzeBlock, turret), offsetof(GAHaubitzeBlock, drive), offsetof(GAHaubitzeBlock, weapon0)},
+    };
+    for (const auto& h : howitzers) {
+        SCOPED_TRACE(h.type);
+        construct* c = Unit("Showroom_EMA", h.type);
+        WeaponTurret* turret = At<WeaponTurret>(c, h.turret);
+        const ChainDrive* drive = At<ChainDrive>(c, h.drive);
+        construct* t = Unit("Showroom_GA", "EMAJeep");
+        const TurretShot shot = TrackedShot(At<PjtThrower>(c, h.weapon));
+        const int32_t fall = Turret_probeLine(turret, &shot, nullptr);
+        const construct* gun = c->subs[0];
+        const struct {
+            const char* name;
+            int32_t side;    // the target's offset to the hull's right
+            int32_t missBy;  // the target's range against where the shell falls
+            bool fire;
+        } cases[] = {{"ahead, near the fall", 0, 5000, true},
+                     {"ahead, too far", 0, 20000, false},
+                     {"ahead, too near", 0, -20000, false},
+                     {"to the side", 200000, 0, false}};
+        for (const auto& cs : cases) {
+            SCOPED_TRACE(cs.name);
+            UnitShare* rec = GetUnitShare(c);
+            const int32_t along = fall + cs.missBy;
+            for (int i = 0; i < 3; ++i)
+                t->pos[i] = gun->pos[i] + int32_t((int64_t(gun->orient[6 + i]) * along) >> 15) +
+                            int32_t((int64_t(c->orient[i]) * cs.side) >> 15);
+            const HeldThreat held(c, t);
+            SetUnitTarget(c, t, 1, 0);
+            rec->detect.con = t;
+            rec->detect.flags = 0;
+            rec->detect.distance = along;
+            std::memcpy(rec->detect.pos, t->pos, sizeof t->pos);
+            ControlInput in{};
+            CallItfc(c, ItfcMethod::STEERAI, reinterpret_cast<uintptr_t>(&in));
+            EXPECT_EQ(InputKeyDown(in, kKeyFire1), cs.fire);
+            EXPECT_EQ(drive->aligned, cs.side == 0 ? 1 : 0);
+            SetUnitTarget(c, nullptr, 0, 0);
+        }
     }
 }
 

@@ -20,6 +20,7 @@
 #include "vehicles/types/GAJeep.h"
 #include "vehicles/types/MERCHummer.h"
 #include "vehicles/types/VehicleTypes.h"
+#include "vehicles/types/WheeledLauncher.h"
 #include "world/Level.h"
 #include "world/TickCounter.h"
 
@@ -38,6 +39,9 @@ struct Kind {
 PjtThrower* GAJeepWeapon(construct* c, int n) {
     return n == 0 ? &static_cast<GAJeepBlock*>(c->itfcData)->weapon0 : nullptr;
 }
+PjtThrower* LauncherWeapon(construct* c, int n) {
+    return n == 0 ? &static_cast<LauncherBlock*>(c->itfcData)->weapon0 : nullptr;
+}
 PjtThrower* HummerWeapon(construct* c, int n) {
     auto* b = static_cast<MERCHummerBlock*>(c->itfcData);
     return n == 0 ? &b->weapon0 : n == 1 ? &b->weapon1 : nullptr;
@@ -46,11 +50,19 @@ PjtThrower* HummerWeapon(construct* c, int n) {
 const Kind kKinds[] = {
     {"GAJeep", kGAJeepParts, offsetof(GAJeepBlock, head), offsetof(GAJeepBlock, turret), offsetof(GAJeepBlock, drive),
      offsetof(GAJeepBlock, lighting), GAJeepWeapon},
+    {"GALauncher", kLauncherParts, offsetof(LauncherBlock, head), offsetof(LauncherBlock, turret),
+     offsetof(LauncherBlock, drive), offsetof(LauncherBlock, lighting), LauncherWeapon},
     {"MERCHummer", kHummerParts, offsetof(MERCHummerBlock, head), offsetof(MERCHummerBlock, turret),
      offsetof(MERCHummerBlock, drive), offsetof(MERCHummerBlock, lighting), HummerWeapon},
+    {"EMALauncher", kLauncherParts, offsetof(LauncherBlock, head), offsetof(LauncherBlock, turret),
+     offsetof(LauncherBlock, drive), offsetof(LauncherBlock, lighting), LauncherWeapon},
 };
 const Kind& kGAJeep = kKinds[0];
-const Kind& kHummer = kKinds[1];
+const Kind& kLauncher = kKinds[1];
+const Kind& kHummer = kKinds[2];
+const Kind& kEMALauncher = kKinds[3];
+// The two sides' launchers are one vehicle under two names.
+const Kind* const kLaunchers[] = {&kLauncher, &kEMALauncher};
 
 template <typename T>
 T* At(construct* c, size_t offset) {
@@ -211,6 +223,156 @@ TEST_F(WheeledShowroom, TheHummersAIFiresTheRocketsOnlyAtItsLockedTargetAhead) {
     }
 }
 
+// The launcher's recoil table index: the ticks since the shot scaled by 2^(k+1), held within the table
+// whatever a restored counter holds.
+TEST(LauncherRecoil, TheTableIndexStaysWithinTheTable) {
+    const struct {
+        int32_t delay, counter;
+        int k, index;
+    } cases[] = {{60, 60, 0, 0},          {60, 59, 0, 2},      {60, 59, 1, 4},
+                 {60, 0, 0, 120},         {60, 0, 1, 240},     {60, 0, 2, 255},
+                 {60, 1000, 1, 0},        {60, -5, 0, 130},    {60, INT32_MIN, 1, 255},
+                 {INT32_MIN, INT32_MAX, 1, 0}, {0, 0, 1, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LauncherRecoilIndex(c.delay, c.counter, c.k), c.index) << c.delay << " " << c.counter << " " << c.k;
+}
+
+// The shot's push moves the body by push >> (8 - k) and decays to exactly 0 from either side.
+TEST(LauncherRecoil, ThePushDiesOutFromEitherSide) {
+    const struct {
+        int32_t push, next;
+    } steps[] = {{8192, 7840}, {-8192, -7839}, {1, 0}, {-1, 0}, {-2, -1}, {0, 0}};
+    for (const auto& s : steps) EXPECT_EQ(LauncherPushDecay(s.push), s.next) << s.push;
+    for (int32_t start : {8191, -8191, INT32_MAX, INT32_MIN}) {
+        int32_t p = start;
+        int ticks = 0;
+        while (p != 0 && ticks < 10000) p = LauncherPushDecay(p), ++ticks;
+        EXPECT_EQ(p, 0) << start;
+    }
+    EXPECT_EQ(LauncherPushStep(-8192, 1), -64);
+    EXPECT_EQ(LauncherPushStep(8192, 0), 32);
+}
+
+// After a shot the launcher is pushed back against its firing direction, and each tick its body rocks
+// about the turntable's cross axis by the table's entry from the orientation it had before; the push
+// dies out and the last entries leave the body as it stood.
+TEST_F(WheeledShowroom, TheLaunchersRockAlongTheirTableAndSlideBackAfterAShot) {
+    for (const Kind* kind : kLaunchers) {
+        SCOPED_TRACE(kind->name);
+        construct* c = Ours(*kind);
+        ASSERT_EQ(c->subCount, kLauncherParts);
+        auto* b = static_cast<LauncherBlock*>(c->itfcData);
+        const int k = c->busyLevel;
+        b->weapon0.fireDelayCounter = 0;
+        const construct* top = c->subs[kLauncherTop];
+        // The turntable's forward axis as the shot leaves (this tick then places the turntable anew).
+        const int32_t forwardX = top->orient[6], forwardZ = top->orient[8];
+        TickOnce(c, ControlInput{}, Keys({kKeyFire1}));
+        ASSERT_EQ(b->weapon0.fireDelayCounter, b->weapon0.fireDelay - (1 << k)) << "the shot left";
+        // The push was set against the turntable's forward axis and has decayed once.
+        EXPECT_EQ(b->push[0], LauncherPushDecay(-forwardX >> 2));
+        EXPECT_EQ(b->push[2], LauncherPushDecay(-forwardZ >> 2));
+        EXPECT_EQ(b->push[1], 0);
+        bool tilted = false;
+        for (int tick = 0; tick < 400; ++tick) {
+            SCOPED_TRACE(tick);
+            // The rocking turns about the turntable's cross axis as it stood before this tick placed it anew.
+            const FixVec axis{top->orient[0], top->orient[1], top->orient[2]};
+            TickOnce(c, ControlInput{}, ControlInput{});
+            ASSERT_EQ(b->restValid, 1);
+            const int t = LauncherRecoilIndex(b->weapon0.fireDelay, b->weapon0.fireDelayCounter, k);
+            FixMatrix r;
+            MatrixFromDirection(&r, &axis, (128 - int32_t{b->recoilTable[t]}) * 16);
+            for (int row = 0; row < 3; ++row) {
+                const FixVec v{b->restOrient[3 * row], b->restOrient[3 * row + 1],
+                               b->restOrient[3 * row + 2]};
+                FixVec out;
+                RotateVec(&out, &r, &v);
+                EXPECT_EQ(c->orient[3 * row], out.x);
+                EXPECT_EQ(c->orient[3 * row + 1], out.y);
+                EXPECT_EQ(c->orient[3 * row + 2], out.z);
+            }
+            tilted = tilted || std::memcmp(c->orient, b->restOrient, sizeof b->restOrient) != 0;
+        }
+        EXPECT_TRUE(tilted);
+        EXPECT_EQ(b->push[0], 0);
+        EXPECT_EQ(b->push[2], 0);
+        EXPECT_EQ(b->weapon0.fireDelayCounter, 0);
+    }
+}
+
+// The launcher's AI fires only once its lock is the AI target; until then it presses the next-target key
+// 32 ticks of every 64.
+TEST_F(WheeledShowroom, TheLaunchersAIFiresOnlyAtItsLockedTarget) {
+    const struct {
+        const char* name;
+        bool lockIsTarget;
+        uint32_t frame;
+        bool fire, next;
+    } cases[] = {
+        {"locked", true, 32, true, false},
+        {"lock elsewhere, bit 5 set", false, 96, false, true},
+        {"lock elsewhere, bit 5 clear", false, 128, false, false},
+    };
+    construct* t = Unit("Showroom_GA", "EMAJeep");
+    for (const Kind* kind : kLaunchers) {
+        construct* c = Ours(*kind);
+        auto* b = static_cast<LauncherBlock*>(c->itfcData);
+        UnitShare* rec = GetUnitShare(c);
+        const construct* gun = b->turret.gun;
+        for (const auto& cs : cases) {
+            SCOPED_TRACE(std::string(kind->name) + ": " + cs.name);
+            // The target straight ahead of the pod at half its best range.
+            const int32_t best = b->weapon0.range[1] / 2;
+            for (int i = 0; i < 3; ++i)
+                t->pos[i] = gun->pos[i] + int32_t((int64_t(gun->orient[6 + i]) * best) >> 15);
+            Clan* clan = c->clan;
+            clan->threats[clan->threatCount++].con = t;
+            SetUnitTarget(c, t, 3, 0);
+            rec->detect.con = t;
+            rec->detect.flags = 0;
+            rec->detect.distance = best;
+            std::memcpy(rec->detect.pos, t->pos, sizeof t->pos);
+            rec->lockTarget = cs.lockIsTarget ? t : nullptr;
+            rec->aimDivergence = rec->aimWobble = 0.0f;
+            FrameCounter = cs.frame;
+            ControlInput in{};
+            CallItfc(c, ItfcMethod::STEERAI, reinterpret_cast<uintptr_t>(&in));
+            EXPECT_EQ(InputKeyDown(in, kKeyFire1), cs.fire);
+            EXPECT_FALSE(InputKeyDown(in, kKeyFire2));
+            EXPECT_EQ(InputKeyDown(in, kKeyNextTarget), cs.next);
+            rec->lockTarget = nullptr;
+            SetUnitTarget(c, nullptr, 0, 0);
+            clan->threats[--clan->threatCount].con = nullptr;
+        }
+    }
+}
+
+// A saved launcher keeps its recoil; the taker starts from its orientation as saved (no rocking to undo),
+// and a recoil far past any gun's is refused.
+TEST_F(WheeledShowroom, TheLaunchersFormCarriesItsRecoilAndRefusesAnAbsurdOne) {
+    for (const Kind* kind : kLaunchers) {
+        SCOPED_TRACE(kind->name);
+        construct* a = Ours(*kind);
+        construct* other = Theirs(*kind);
+        static_cast<LauncherBlock*>(a->itfcData)->recoil = 77;
+        static_cast<LauncherBlock*>(other->itfcData)->restValid = 1;
+        int32_t size = 0;
+        auto* form = reinterpret_cast<uint8_t*>(
+            CallItfc(a, ItfcMethod::GETITFCDATA, reinterpret_cast<uintptr_t>(&size)));
+        CallItfc(other, ItfcMethod::SETITFCDATA, reinterpret_cast<uintptr_t>(form));
+        EXPECT_EQ(static_cast<LauncherBlock*>(other->itfcData)->recoil, 77);
+        EXPECT_EQ(static_cast<LauncherBlock*>(other->itfcData)->restValid, 0);
+        std::vector<uint8_t> bad(form, form + size);
+        const int32_t absurd = 1 << 20;
+        std::memcpy(&bad[kVehicleSavedSize], &absurd, 4);
+        const char* why = CheckSavedBlock(a->itfc, bad.data(), bad.size());
+        ASSERT_NE(why, nullptr);
+        EXPECT_STREQ(why, "the turret's recoil is out of range");
+        qzFree(form);
+    }
+}
+
 // The methods each type answers itself or not at all.
 TEST_F(WheeledShowroom, EachTypeAnswersItsOwnMethods) {
     for (const Kind& k : kKinds) {
@@ -248,6 +410,12 @@ TEST_F(WheeledShowroom, TheFireKeysFireEachWeapon) {
         {kGAJeep, kKeyFire1, 0, false, false, true},
         {kGAJeep, kKeyFire1, 0, true, false, false},
         {kGAJeep, kKeyFire2, 0, false, true, false},
+        {kLauncher, kKeyFire1, 0, false, false, true},
+        {kLauncher, kKeyFire1, 0, true, false, false},
+        {kLauncher, kKeyFire2, 0, false, true, false},
+        {kEMALauncher, kKeyFire1, 0, false, false, true},
+        {kEMALauncher, kKeyFire1, 0, true, false, false},
+        {kEMALauncher, kKeyFire2, 0, false, true, false},
         {kHummer, kKeyFire1, 0, false, false, true},
         {kHummer, kKeyFire1, 0, true, false, false},
         {kHummer, kKeyFire2, 1, false, false, false},

@@ -75,7 +75,8 @@ bool BuildCoreFiles(const Context& ctx) {
     std::string rules;
     if (!ReadSource(ctx, "app/rules", rules)) return false;
     // The vehicle types' unit rules are kept in sources of their own (the tracked types in one).
-    for (const char* source : {"app/rules_vehicles", "app/rules_tracked", "app/rules_boats", "app/rules_tracked_ga", "app/rules_air"}) {
+    for (const char* source : {"app/rules_vehicles", "app/rules_tracked", "app/rules_boats", "app/rules_tracked_ga",
+                               "app/rules_air", "app/rules_stationary", "app/rules_civil"}) {
         std::string vehicles;
         if (!ReadSource(ctx, source, vehicles)) return false;
         rules += vehicles;

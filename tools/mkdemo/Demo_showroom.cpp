@@ -26,13 +26,27 @@ namespace {
 
 // The vehicle types the showroom shows, in the task force's order.
 constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank",   "EMAHaubitze", "EMALinebacker", "EMASnowMob",
-                                          "GAJeep",  "MERCHummer", "GunBoat",     "SpeedBoat",     "GADTank",
-                                          "GAMedTank", "MERCTank", "EMAHeli",   "EMAHarrier",    "GAAirBike"};
+                                          "EMALauncher", "GAJeep", "GALauncher", "MERCHummer", "GunBoat",
+                                          "SpeedBoat", "GADTank", "GAGrand", "GAHaubitze", "GAMedTank", "MERCTank",
+                                          "EMAHeli", "EMAHarrier", "GAAirBike", "CruiserCannon",
+                                          "SearchLight", "Car", "Train"};
 // The boats float: the task force's on the lake, the G.A. group's on the sea east of the outpost (out of
 // sight of the lake), each boat's test lane across the lake toward a dummy at the shore's edge, low enough
 // for a level gun to reach over the bank. The gun boat starts 0.75 tiles from it, the faster and unarmed
 // speed boat further back; water ahead and to the sides to drive on and turn (a boat has no reverse).
 bool IsBoat(const std::string& type) { return type == "GunBoat" || type == "SpeedBoat"; }
+// The G.A. howitzer stands in the task force (and its test lane) only: with one in the G.A. group too the
+// sides' fight did not end.
+bool TaskForceOnly(const std::string& type) { return type == "GAHaubitze"; }
+// The standing units cannot go to the fight either: each side's stand behind its row.
+bool IsStanding(const std::string& type) { return type == "CruiserCannon" || type == "SearchLight"; }
+// The civilian vehicles drive their tracks across the island: each side's on a road band of its own
+// (the script's "car_trackarea" rules), in action units of their own.
+bool IsCivil(const std::string& type) { return type == "Car"; }
+constexpr double kEMACarZ = 44.0, kGACarZ = 16.0;
+// The trains run along x once the script starts them, in action units of their own.
+bool IsRail(const std::string& type) { return type == "Train"; }
+constexpr double kEMARailZ = 42.5, kGARailZ = 15.0;
 constexpr double kLakeX = 39.7, kLakeZ = 25.1;
 constexpr double kBoatLaneZ = 25.6, kBoatDummyX = 42.95;
 double BoatLaneX(const std::string& type) { return type == "GunBoat" ? 42.2 : 41.5; }
@@ -59,8 +73,8 @@ datakit::WorldAUDef Group(const char* name, int32_t clan) {
 }
 
 void AddShowroomUnits(datakit::WorldFile& w) {
-    // The task force in a row across the base (tile x 19, z from 45.5 a tile apart); the G.A. group in a
-    // row across the outpost.
+    // The task force in a row across the base (tile x 19, z from 44.7); the G.A. group in a row across the
+    // outpost (tile x 51, z from 15.4).
     // The boats and the aircraft are action units of their own: the boats cannot reach the land groups'
     // fight, and a side's land group is gone when its land units are.
     datakit::WorldAUDef ema = Group("Showroom_EMA", 0);
@@ -69,8 +83,36 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     datakit::WorldAUDef gaBoats = Group("Showroom_GA_Boats", 1);
     datakit::WorldAUDef emaAir = Group("Showroom_EMA_Air", 0);
     datakit::WorldAUDef gaAir = Group("Showroom_GA_Air", 1);
-    double z = 0, zBoat = 0, zAir = 0;
+    // Units stand 0.8 tiles apart while the rows stop short of the water (the base's at z 54, the
+    // outpost's at z 25): more units stand closer.
+    int land = 0;
+    for (const char* type : kShowroomTypes)
+        land += IsBoat(type) || Flies(type) || IsStanding(type) || IsCivil(type) || IsRail(type) ? 0 : 1;
+    const double apart = land > 12 ? 8.8 / (land - 1) : 0.8;
+    datakit::WorldAUDef emaFixed = Group("Showroom_EMA_Fixed", 0);
+    datakit::WorldAUDef gaFixed = Group("Showroom_GA_Fixed", 1);
+    datakit::WorldAUDef emaCivil = Group("Showroom_EMA_Civil", 0);
+    datakit::WorldAUDef gaCivil = Group("Showroom_GA_Civil", 1);
+    datakit::WorldAUDef emaRail = Group("Showroom_EMA_Rail", 0);
+    datakit::WorldAUDef gaRail = Group("Showroom_GA_Rail", 1);
+    double z = 0, zBoat = 0, zAir = 0, zFixed = 0;
     for (const char* type : kShowroomTypes) {
+        if (IsRail(type)) {
+            emaRail.lists[0].push_back({type, 100, Place(15.0, kEMARailZ, kFacingPlusX), std::nullopt});
+            gaRail.lists[1].push_back({type, 100, Place(50.0, kGARailZ, kFacingMinusX), std::nullopt});
+            continue;
+        }
+        if (IsCivil(type)) {
+            emaCivil.lists[0].push_back({type, 100, Place(17.0, kEMACarZ, kFacingPlusX), std::nullopt});
+            gaCivil.lists[1].push_back({type, 100, Place(53.0, kGACarZ, kFacingMinusX), std::nullopt});
+            continue;
+        }
+        if (IsStanding(type)) {
+            emaFixed.lists[0].push_back({type, 100, Place(16.3, 46.0 + zFixed, kFacingPlusX), std::nullopt});
+            gaFixed.lists[1].push_back({type, 100, Place(53.7, 17.5 + zFixed, kFacingMinusX), std::nullopt});
+            zFixed += 1.5;
+            continue;
+        }
         if (IsBoat(type)) {
             emaBoats.lists[0].push_back({type, 100, Place(kLakeX, kLakeZ + zBoat, kFacingPlusX), std::nullopt});
             gaBoats.lists[1].push_back({type, 100, Place(kSeaX, kSeaZ + zBoat, kFacingMinusX), std::nullopt});
@@ -83,9 +125,8 @@ void AddShowroomUnits(datakit::WorldFile& w) {
             zAir += 1.0;
             continue;
         }
-        // 0.8 tiles apart: a row of ten from the outpost stops short of the river.
-        ema.lists[0].push_back({type, 100, Place(19.0, 45.5 + 0.8 * z, kFacingPlusX), std::nullopt});
-        ga.lists[1].push_back({type, 100, Place(51.0, 17.0 + 0.8 * z, kFacingMinusX), std::nullopt});
+        ema.lists[0].push_back({type, 100, Place(19.0, 44.7 + apart * z, kFacingPlusX), std::nullopt});
+        if (!TaskForceOnly(type)) ga.lists[1].push_back({type, 100, Place(51.0, 15.4 + apart * z, kFacingMinusX), std::nullopt});
         z += 1.0;
     }
     w.AUDef(ema, 7);
@@ -94,6 +135,12 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     w.AUDef(gaBoats, 7);
     w.AUDef(emaAir, 7);
     w.AUDef(gaAir, 7);
+    w.AUDef(emaFixed, 7);
+    w.AUDef(gaFixed, 7);
+    w.AUDef(emaCivil, 7);
+    w.AUDef(gaCivil, 7);
+    w.AUDef(emaRail, 7);
+    w.AUDef(gaRail, 7);
     // The wreck: a jeep the script destroys at the start.
     datakit::WorldAUDef wreck = Group("Showroom_Wreck", 0);
     wreck.lists[0].push_back({"EMAJeep", 100, Place(15.0, 46.0, kFacingPlusX), std::nullopt});

@@ -296,9 +296,12 @@ bool WriteCrosshairs(const Context& ctx) {
         uint32_t colour;
     } kinds[] = {{"EMAJeep", 4, 4, 0x60ff60u},        {"EMATank", 4, 7, 0xffd040u},     {"EMAHaubitze", 3, 9, 0xff8040u},
                  {"EMALinebacker", 6, 6, 0x60d0ffu}, {"EMASnowMob", 8, 5, 0xff6060u},
-                 {"GAJeep", 4, 5, 0xffe060u},        {"MERCHummer", 6, 4, 0xc0c0c0u},
+                 {"EMALauncher", 8, 8, 0x80ff80u},   {"GAJeep", 4, 5, 0xffe060u},
+                 {"GALauncher", 8, 8, 0xffb040u},    {"MERCHummer", 6, 4, 0xc0c0c0u},
                  {"GunBoat", 4, 6, 0x80c0ffu},       {"SpeedBoat", 2, 5, 0xffffffu},
-                 {"EMAHeli", 3, 5, 0x80ffc0u},       {"EMAHarrier", 4, 8, 0x80c0ffu},  {"GAAirBike", 6, 8, 0xffc080u}};
+                 {"EMAHeli", 3, 5, 0x80ffc0u},       {"EMAHarrier", 4, 8, 0x80c0ffu},  {"GAAirBike", 6, 8, 0xffc080u},
+                 {"CruiserCannon", 4, 8, 0xffa040u}, {"SearchLight", 8, 3, 0xffffc0u},
+                 {"Car", 2, 3, 0xffffffu},           {"Train", 2, 3, 0xffffffu}};
     for (const auto& k : kinds)
         if (!datakit::WriteFile(ctx.Path(std::string("Bitmaps/") + k.type + "_xh"), Crosshair(k.ticks, k.radius, k.colour)))
             return false;

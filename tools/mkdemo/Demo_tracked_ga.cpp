@@ -2,6 +2,8 @@
 // and merc\tank (body with its two track points and dust emitters, shadow, parts, cockpit model and
 // cockpit gun, the track mark "trail", the wreck and the fragments) and the crosshair bitmap of each type
 // ("<type>_xh"). Built from boxes in file units as the E.M.A.'s are (Demo_tracked.cpp).
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,73 @@ bool BuildDTank(const Context& ctx) {
     return WriteVehicleObject(ctx, f.dir + "/body", body) && WriteVehicleObject(ctx, f.dir + "/top", top) &&
            WriteVehicleObject(ctx, f.dir + "/gun", gun) && WriteVehicleObject(ctx, f.dir + "/launcher", launcher) &&
            Common(ctx, f);
+}
+
+// ---- GAGrand: a broad hull, a turret "top" with the main gun and the second gun beside it, six track
+// segments (front, middle, back on either side) about their middles, each with its billboard.
+bool WriteSixTracks(const Context& ctx, const std::string& dir, float x, float y, float z, float hx, float hy, float hz) {
+    const struct {
+        const char* name;
+        float sx, sz;
+    } tracks[] = {{"flchain", -1, 1}, {"frchain", 1, 1}, {"mlchain", -1, 0},
+                  {"mrchain", 1, 0},  {"blchain", -1, -1}, {"brchain", 1, -1}};
+    for (const auto& t : tracks) {
+        ObjectFile part;
+        ChainBoard(part, t.name, Tread(part, t.sx * x, y, t.sz * z, hx, hy, hz));
+        part.Anchor(t.sx * x, y, t.sz * z);
+        if (!WriteVehicleObject(ctx, dir + "/" + t.name, part)) return false;
+    }
+    return true;
+}
+
+// The turret's shake after a main-gun shot: a swing that starts at its widest and dies away over the table.
+std::vector<uint8_t> GrandRecoil() {
+    std::vector<uint8_t> table(256);
+    for (int i = 0; i < 256; ++i)
+        table[size_t(i)] = uint8_t(std::lround(128 + 40 * std::cos(i * 2 * M_PI / 32) * (255 - i) / 255.0));
+    return table;
+}
+
+bool BuildGrand(const Context& ctx) {
+    const Folder f{"ga/grand", Rgb3{125, 110, 75}, 2.7f, 4.2f};
+    ObjectFile body;
+    AddBox(body, 0, 1.0f, 0, 1.75f, 0.5f, 3.9f, f.hull);
+    AddBox(body, 0, 0.85f, 4.0f, 1.7f, 0.3f, 0.2f, f.hull);
+    HullSpots(body, 2.25f, -4.1f, 1.6f, 5.6f);
+    ObjectFile top;
+    AddBox(top, 0, 1.95f, -0.5f, 1.5f, 0.45f, 1.9f, f.hull);
+    AddBox(top, -0.8f, 2.5f, -1.5f, 0.4f, 0.1f, 0.4f, Rgb3{95, 85, 55});
+    VehicleBoard(top, "acquire", 0.8f, 2.5f, 0.6f, 0.12f);
+    top.Anchor(0, 1.5f, -0.5f);
+    ObjectFile gun;
+    AddBox(gun, 0.25f, 2.0f, 1.55f, 0.35f, 0.3f, 0.2f, f.hull);
+    AddBox(gun, 0.25f, 2.0f, 3.5f, 0.13f, 0.13f, 1.9f, kSteel);
+    gun.Anchor(0.25f, 2.0f, 1.4f);
+    ObjectFile sgun;
+    AddBox(sgun, -0.85f, 2.05f, 1.5f, 0.2f, 0.18f, 0.15f, f.hull);
+    AddBox(sgun, -0.85f, 2.05f, 2.8f, 0.07f, 0.07f, 1.2f, kSteel);
+    sgun.Anchor(-0.85f, 2.05f, 1.4f);
+    return WriteVehicleObject(ctx, f.dir + "/body", body) && WriteVehicleObject(ctx, f.dir + "/top", top) &&
+           WriteVehicleObject(ctx, f.dir + "/gun", gun) && WriteVehicleObject(ctx, f.dir + "/sgun", sgun) &&
+           WriteSixTracks(ctx, f.dir, 2.25f, 0.55f, 2.7f, 0.45f, 0.55f, 1.3f) &&
+           WriteVehicleObject(ctx, f.dir + "/cp_gun", Barrel(0.13f, 3.8f)) && Common(ctx, f) &&
+           datakit::WriteFile(ctx.Path("AnimTables/Grand/recoil"), GrandRecoil());
+}
+
+// ---- GAHaubitze: a long hull on two tracks with the gun fixed to it; no lights.
+bool BuildHaubitze(const Context& ctx) {
+    const Folder f{"ga/haubitze", Rgb3{135, 120, 80}, 2.0f, 4.1f};
+    ObjectFile body = TrackedHull(f.hull, 1.4f, 0.45f, 3.9f, 1.75f, 0.4f);
+    AddBox(body, 0, 1.6f, -2.2f, 1.2f, 0.35f, 1.5f, f.hull);
+    AddBox(body, 0, 0.7f, -4.2f, 1.3f, 0.25f, 0.15f, kSteel);
+    HullSpots(body, 1.75f, -3.9f, 1.9f, 5.0f);
+    ObjectFile gun;
+    AddBox(gun, 0, 1.9f, -0.5f, 0.4f, 0.35f, 0.6f, f.hull);
+    AddBox(gun, 0, 1.9f, 2.6f, 0.16f, 0.16f, 2.6f, kSteel);
+    AddBox(gun, 0, 1.9f, 5.0f, 0.22f, 0.22f, 0.2f, kDark);
+    gun.Anchor(0, 1.9f, -0.3f);
+    return WriteVehicleObject(ctx, f.dir + "/body", body) && WriteVehicleObject(ctx, f.dir + "/gun", gun) &&
+           WriteVehicleObject(ctx, f.dir + "/cp_gun", Barrel(0.16f, 5.2f)) && Common(ctx, f);
 }
 
 // ---- GAMedTank: a hull whose tracks run on under the fixed "tail" at its back (the body's two
@@ -117,7 +186,7 @@ bool WriteCrosshairs(const Context& ctx) {
         int ticks;
         double radius;
         uint32_t colour;
-    } kinds[] = {{"GADTank", 4, 8, 0xffa040u}, {"GAMedTank", 4, 6, 0xffe080u}, {"MERCTank", 6, 7, 0xc0c0c0u}};
+    } kinds[] = {{"GADTank", 4, 8, 0xffa040u}, {"GAGrand", 5, 9, 0xffc070u}, {"GAHaubitze", 3, 10, 0xffb060u}, {"GAMedTank", 4, 6, 0xffe080u}, {"MERCTank", 6, 7, 0xc0c0c0u}};
     for (const auto& k : kinds)
         if (!datakit::WriteFile(ctx.Path(std::string("Bitmaps/") + k.type + "_xh"), Crosshair(k.ticks, k.radius, k.colour)))
             return false;
@@ -127,7 +196,7 @@ bool WriteCrosshairs(const Context& ctx) {
 }  // namespace
 
 bool BuildGATrackedVehicles(const Context& ctx) {
-    return BuildDTank(ctx) && BuildMedTank(ctx) && BuildMercTank(ctx) && WriteCrosshairs(ctx);
+    return BuildDTank(ctx) && BuildGrand(ctx) && BuildHaubitze(ctx) && BuildMedTank(ctx) && BuildMercTank(ctx) && WriteCrosshairs(ctx);
 }
 
 }  // namespace mkdemo

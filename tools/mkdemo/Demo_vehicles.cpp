@@ -150,7 +150,7 @@ bool BuildVehicleObjects(const Context& ctx) {
     return BuildJeep(ctx, "ema/jeep", Rgb3{80, 105, 60}) && BuildJeep(ctx, "ga/patroljeep", Rgb3{150, 120, 70}) &&
            BuildJeep(ctx, "ema/dummy", Rgb3{210, 120, 40}, false) &&
            BuildTrackedVehicles(ctx) && BuildWheeledVehicles(ctx) && BuildBoats(ctx) &&
-           BuildAirVehicles(ctx);
+           BuildAirVehicles(ctx) && BuildStationaryUnits(ctx) && BuildCivilVehicles(ctx);
 }
 
 }  // namespace mkdemo

@@ -32,5 +32,9 @@ bool BuildWheeledVehicles(const Context& ctx);
 bool BuildBoats(const Context& ctx);
 // Objects/ema/heli, ema/harrier and ga/airbike.
 bool BuildAirVehicles(const Context& ctx);
+// Objects/ema/cruiser and civil/searchlight.
+bool BuildStationaryUnits(const Context& ctx);
+// Objects/civil/car and civil/train.
+bool BuildCivilVehicles(const Context& ctx);
 
 }  // namespace mkdemo

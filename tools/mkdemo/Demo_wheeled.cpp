@@ -1,10 +1,14 @@
 // The demo's wheeled vehicle folders besides the E.M.A. jeep's: the G.A. jeep (Objects/ga/jeep) with its
 // body, shadow, turret, the four suspension parts and the wheels that hang from them, cockpit model,
 // wreck and fragments; the mercenaries' hummer (Objects/merc/hummer) with its turret, barrel, rocket
-// rails on the body and four wheels. Parts are modelled where they sit on the body; their anchor is the
-// point they turn about (a wheel's anchor is its hub, a suspension part's the top of its strut).
+// rails on the body and four wheels; the two sides' launchers (Objects/ga/launcher, Objects/ema/launcher)
+// with six wheels, a turntable and a rocket pod, and their recoil tables (AnimTables/<type>/recoil). Parts are modelled
+// where they sit on the body; their anchor is the point they turn about (a wheel's anchor is its hub, a
+// suspension part's the top of its strut).
 #include <array>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "tools/datakit/ObjectFile.h"
 #include "tools/mkdemo/Demo.h"
@@ -160,8 +164,88 @@ bool BuildMERCHummer(const Context& ctx) {
     return WriteVehicleFragments(ctx, dir, hull, 8.0f);
 }
 
+// The launcher's body: a long six-wheeled hull with a cab in front; head lights with their halos and the
+// torch, the rear light and its halos; smoke and fire spots for a burning hull and dust behind the
+// rear wheels.
+ObjectFile LauncherBody(Rgb3 hull) {
+    ObjectFile obj;
+    AddBox(obj, 0, 0.7f, -0.3f, 1.4f, 0.35f, 2.9f, hull);
+    AddBox(obj, 0, 1.3f, 1.9f, 1.3f, 0.3f, 0.7f, Rgb3{120, 100, 60});
+    const uint32_t spotPoint = static_cast<uint32_t>(obj.points.size());
+    datakit::ObjPoint engine;
+    engine.pos = {0, 1.2f, 1.9f};
+    obj.points.push_back(engine);
+    VehicleBoard(obj, "fronthalo1", -1.0f, 0.8f, 2.7f, 0.5f);
+    VehicleBoard(obj, "fronthalo2", 1.0f, 0.8f, 2.7f, 0.5f);
+    VehicleBoard(obj, "torch", 0.0f, 1.7f, 2.3f, 0.3f);
+    VehicleBoard(obj, "rearlight", 0.0f, 0.7f, -3.3f, 0.3f);
+    VehicleBoard(obj, "rearhalo1", -1.1f, 0.7f, -3.3f, 0.4f);
+    VehicleBoard(obj, "rearhalo2", 1.1f, 0.7f, -3.3f, 0.4f);
+    obj.Sphere(spotPoint, 3.4f);
+    obj.Spot(spotPoint, 0, 40);
+    obj.Spot(spotPoint, 6, 0);
+    for (float x : {-1.3f, 1.3f}) {
+        datakit::ObjPoint wheel;
+        wheel.pos = {x, 0.1f, -2.8f};
+        obj.points.push_back(wheel);
+        obj.Spot(static_cast<uint32_t>(obj.points.size() - 1), 8, 0);
+    }
+    return obj;
+}
+
+// The launcher's turntable behind the cab; it turns about its middle.
+ObjectFile LauncherTop() {
+    ObjectFile obj;
+    AddBox(obj, 0, 1.15f, -1.2f, 0.8f, 0.1f, 0.8f, Rgb3{110, 95, 60});
+    obj.Anchor(0, 1.05f, -1.2f);
+    return obj;
+}
+
+// The rocket pod, its tubes pointing forward (+z); it elevates about its rear pivot.
+ObjectFile LauncherGun() {
+    ObjectFile obj;
+    AddBox(obj, 0, 1.6f, -0.9f, 0.9f, 0.35f, 1.1f, Rgb3{90, 80, 50});
+    for (float x : {-0.45f, 0.45f})
+        for (float y : {1.45f, 1.75f}) AddBox(obj, x, y, 0.25f, 0.15f, 0.12f, 0.05f, Rgb3{20, 20, 20});
+    obj.Anchor(0, 1.3f, -1.9f);
+    return obj;
+}
+
+// The recoil curve: level (128) until the shot, then a swing back that dies away over the table.
+std::vector<uint8_t> LauncherRecoilTable() {
+    std::vector<uint8_t> table(256);
+    for (int t = 0; t < 256; ++t) {
+        const double swing = 60.0 * std::exp(-t / 40.0) * std::cos(t / 9.0);
+        table[size_t(t)] = static_cast<uint8_t>(std::lround(128.0 + swing));
+    }
+    return table;
+}
+
+// A launcher's folder (the two sides' launchers are one vehicle in their own colours) and its type's
+// recoil table.
+bool BuildLauncher(const Context& ctx, const std::string& dir, const char* type, Rgb3 hull) {
+    if (!WriteVehicleObject(ctx, dir + "/body", LauncherBody(hull))) return false;
+    if (!WriteVehicleObject(ctx, dir + "/shad", datakit::BoxObject(1.6f, 0.01f, 3.3f, Rgb3{0, 0, 0}))) return false;
+    if (!WriteVehicleObject(ctx, dir + "/top", LauncherTop())) return false;
+    if (!WriteVehicleObject(ctx, dir + "/gun", LauncherGun())) return false;
+    const struct {
+        const char* name;
+        float x, z;
+    } wheels[] = {{"frwheel", 1.45f, 1.9f},  {"flwheel", -1.45f, 1.9f}, {"mrwheel", 1.45f, -0.9f},
+                  {"mlwheel", -1.45f, -0.9f}, {"brwheel", 1.45f, -2.5f}, {"blwheel", -1.45f, -2.5f}};
+    for (const auto& w : wheels)
+        if (!WriteVehicleObject(ctx, dir + "/" + w.name, GAJeepWheel(w.x, w.z))) return false;
+    if (!WriteVehicleObject(ctx, dir + "/cockpit", VehicleCockpit(Rgb3{75, 65, 45}))) return false;
+    if (!WriteVehicleObject(ctx, dir + "/deadbody", VehicleWreck(1.4f, 0.4f, 2.9f))) return false;
+    if (!datakit::WriteFile(ctx.Path(std::string("AnimTables/") + type + "/recoil"), LauncherRecoilTable())) return false;
+    return WriteVehicleFragments(ctx, dir, hull, 9.0f);
+}
+
 }  // namespace
 
-bool BuildWheeledVehicles(const Context& ctx) { return BuildGAJeep(ctx) && BuildMERCHummer(ctx); }
+bool BuildWheeledVehicles(const Context& ctx) {
+    return BuildGAJeep(ctx) && BuildLauncher(ctx, "ga/launcher", "GALauncher", Rgb3{140, 120, 70}) &&
+           BuildLauncher(ctx, "ema/launcher", "EMALauncher", Rgb3{80, 110, 80}) && BuildMERCHummer(ctx);
+}
 
 }  // namespace mkdemo

@@ -140,7 +140,7 @@ void ChainDrive_release(ChainDrive* d) {
         // Each mark's free is queued: outside a pool walk the queue is emptied first when the marks would
         // overrun it (a level torn down with a dozen tracked units in one action unit queued more frees
         // than the queue holds before its next flush).
-        if (!BuzyGuard && QZEventCount + pool->count > kMaxQZEvents) FlushQZEvents();
+        MakeRoomForQZEvents(pool->count);
         while (pool->count > 0) {
             construct* mark = pool->constructs[0];
             RemoveFromConstructPool(pool, mark);

@@ -123,6 +123,35 @@ void WalkBoatDrive(SavedWords& w, BoatDrive* d) {
     w.I32(&d->accessType);
 }
 
+void WalkCarDrive(SavedWords& w, CarDrive* d) {
+    w.I32(&d->wheelAngle);
+    w.I32(&d->speed);
+    w.I32s(d->acceleration, 2);
+    w.I32(&d->maxWheelLock);
+    w.I32(&d->wheelRecenterRate);
+    w.I32s(d->g.speedConstraint, 2);
+    w.I32(&d->turnRate);
+    w.I32s(d->velocity, 3);
+    w.I32(&d->yawImpulse);
+    w.I32(&d->push.flag);
+    w.I32s(d->push.vec, 3);
+    w.I32(&d->contacts);
+    w.I32(&d->accessType);
+    w.I32(&d->spin);
+    w.I32(&d->trackStart);
+    w.I32(&d->trackEnd);
+    w.I32(&d->hornCounter);
+    w.I32(&d->lightsCounter);
+    w.I32(&d->hornLength);
+    w.I32(&d->lightsLength);
+    w.I32(&d->ai.wantedSpeed);
+    w.I32(&d->ai.wantedTurn);
+    w.I32(&d->ai.reverseTimer);
+    w.I32(&d->heading);
+    Bytes(w, &d->eastWest, &d->ai.reverseAttempts, &d->ai.forward, &d->ai.blocked);
+    Bytes(w, &d->g.engine.soundOn, nullptr, nullptr, nullptr);
+}
+
 void WalkPjtThrower(SavedWords& w, PjtThrower* p) {
     w.I32(&p->ammo);
     w.I32(&p->ammoCapacity);
@@ -309,6 +338,9 @@ void ChainDrive_putSaved(const ChainDrive* d, uint8_t* out) {
 void BoatDrive_putSaved(const BoatDrive* d, uint8_t* out) {
     Put<BoatDrive, WalkBoatDrive>(d, out, kBoatDriveSavedSize, "BoatDrive_putSaved");
 }
+void CarDrive_putSaved(const CarDrive* d, uint8_t* out) {
+    Put<CarDrive, WalkCarDrive>(d, out, kCarDriveSavedSize, "CarDrive_putSaved");
+}
 void PjtThrower_putSaved(const PjtThrower* w, uint8_t* out) {
     Put<PjtThrower, WalkPjtThrower>(w, out, kPjtThrowerSavedSize, "PjtThrower_putSaved");
 }
@@ -337,6 +369,10 @@ void ChainDrive_getSaved(ChainDrive* src, const uint8_t* in) {
 }
 void BoatDrive_getSaved(BoatDrive* src, const uint8_t* in) {
     Get<BoatDrive, WalkBoatDrive>(src, in, kBoatDriveSavedSize);
+    src->blockedMask = GetBlockedMask(src->accessType);
+}
+void CarDrive_getSaved(CarDrive* src, const uint8_t* in) {
+    Get<CarDrive, WalkCarDrive>(src, in, kCarDriveSavedSize);
     src->blockedMask = GetBlockedMask(src->accessType);
 }
 void PjtThrower_getSaved(PjtThrower* src, const uint8_t* in) {
@@ -424,6 +460,34 @@ const char* BoatDrive_checkSaved(const uint8_t* in) {
         if (!Within(a, -kFixFullTurn, kFixFullTurn)) return "a hull angle is past a turn";
     if (!Within(d.horizontalSpeed, 0, INT32_MAX)) return "the boat's speed over the water is negative";
     if (!Within(d.turnRate, -kMostDriveSpeed, kMostDriveSpeed)) return "the boat's turn rate is out of range";
+    return nullptr;
+}
+
+const char* CarDrive_checkSaved(const uint8_t* in) {
+    const CarDrive d = Scratch<CarDrive, WalkCarDrive>(in, kCarDriveSavedSize);
+    if (!Flag(d.push.flag) || !Flag(d.eastWest) || !Flag(d.ai.forward) || !Flag(d.ai.blocked) ||
+        !Flag(d.g.engine.soundOn))
+        return "a drive flag is neither 0 nor 1";
+    if (!KnownAccessType(d.accessType)) return "the drive's access type is unknown";
+    if (!DriveSpeed(d.speed) || !DriveSpeed(d.acceleration[0]) || !DriveSpeed(d.acceleration[1]) ||
+        !DriveSpeed(d.g.speedConstraint[0]) || !DriveSpeed(d.g.speedConstraint[1]) || !DriveSpeed(d.ai.wantedSpeed) ||
+        !DriveSpeed(d.turnRate) || !DriveSpeed(d.wheelRecenterRate))
+        return "the drive's speed or acceleration is out of range";
+    // The wheels never turn past their lock; the heading and the wheels' roll stay within a turn.
+    if (!Within(d.maxWheelLock, 0, kFixFullTurn) || !Within(d.wheelAngle, -d.maxWheelLock, d.maxWheelLock))
+        return "the car's wheel angle is past its lock";
+    if (!Within(d.heading, 0, kFixFullTurn - 1) || !Within(d.spin, 0, kFixFullTurn - 1))
+        return "the car's heading or wheel roll is past a turn";
+    for (int i = 0; i < 3; ++i)
+        if (!Within(d.velocity[i], -kMostVerticalVelocity, kMostVerticalVelocity) ||
+            !Within(d.push.vec[i], -kMostVerticalVelocity, kMostVerticalVelocity))
+            return "the car's velocity or push is out of range";
+    if (!Within(d.contacts, 0, kMostContacts)) return "the car's contact count is out of range";
+    if (d.trackStart > d.trackEnd) return "the car's track ends before it starts";
+    if (!Within(d.hornCounter, -1, d.hornLength + 1) || !Within(d.lightsCounter, -1, d.lightsLength + 1) ||
+        !Within(d.hornLength, 0, 1 << 16) || !Within(d.lightsLength, 0, 1 << 16))
+        return "the car's horn or lights counter is out of range";
+    if (!Within(d.ai.reverseTimer, 0, 1 << 16)) return "the car's reverse timer is out of range";
     return nullptr;
 }
 

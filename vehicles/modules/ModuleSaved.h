@@ -14,6 +14,7 @@
 
 #include "vehicles/modules/BeamCannon.h"
 #include "vehicles/modules/BoatDrive.h"
+#include "vehicles/modules/CarDrive.h"
 #include "vehicles/modules/ChainDrive.h"
 #include "vehicles/modules/FlyDrive.h"
 #include "vehicles/modules/HVCannon.h"
@@ -28,6 +29,7 @@ constexpr size_t kTurretSavedSize = 76;
 constexpr size_t kWheelDriveSavedSize = 112;
 constexpr size_t kChainDriveSavedSize = 132;
 constexpr size_t kBoatDriveSavedSize = 100;
+constexpr size_t kCarDriveSavedSize = 128;
 constexpr size_t kPjtThrowerSavedSize = 76;
 constexpr size_t kHVCannonSavedSize = 60;
 constexpr size_t kBeamCannonSavedSize = 88;
@@ -39,6 +41,7 @@ void Turret_putSaved(const WeaponTurret* t, uint8_t* out);
 void WheelDrive_putSaved(const WheelDrive* d, uint8_t* out);
 void ChainDrive_putSaved(const ChainDrive* d, uint8_t* out);
 void BoatDrive_putSaved(const BoatDrive* d, uint8_t* out);
+void CarDrive_putSaved(const CarDrive* d, uint8_t* out);
 void PjtThrower_putSaved(const PjtThrower* w, uint8_t* out);
 void HVCannon_putSaved(const HVCannon* w, uint8_t* out);
 void BeamCannon_putSaved(const BeamCannon* w, uint8_t* out);
@@ -52,6 +55,7 @@ void Turret_getSaved(WeaponTurret* src, const uint8_t* in);
 void WheelDrive_getSaved(WheelDrive* src, const uint8_t* in);
 void ChainDrive_getSaved(ChainDrive* src, const uint8_t* in);
 void BoatDrive_getSaved(BoatDrive* src, const uint8_t* in);
+void CarDrive_getSaved(CarDrive* src, const uint8_t* in);
 void PjtThrower_getSaved(PjtThrower* src, const uint8_t* in);
 void HVCannon_getSaved(HVCannon* src, const uint8_t* in);
 void BeamCannon_getSaved(BeamCannon* src, const uint8_t* in);
@@ -63,6 +67,7 @@ const char* Turret_checkSaved(const uint8_t* in);
 const char* WheelDrive_checkSaved(const uint8_t* in);
 const char* ChainDrive_checkSaved(const uint8_t* in);
 const char* BoatDrive_checkSaved(const uint8_t* in);
+const char* CarDrive_checkSaved(const uint8_t* in);
 const char* PjtThrower_checkSaved(const uint8_t* in);
 const char* HVCannon_checkSaved(const uint8_t* in);
 const char* BeamCannon_checkSaved(const uint8_t* in);
@@ -76,6 +81,10 @@ constexpr size_t kWheelDriveSavedAccessType = 72;
 constexpr size_t kBoatDriveSavedSpeed = 40;
 constexpr size_t kBoatDriveSavedMaxThrust = 60;
 constexpr size_t kBoatDriveSavedAccessType = 96;
+constexpr size_t kCarDriveSavedSpeed = 4;
+constexpr size_t kCarDriveSavedMaxWheelLock = 16;
+constexpr size_t kCarDriveSavedAccessType = 72;
+constexpr size_t kCarDriveSavedHeading = 116;
 constexpr size_t kPjtThrowerSavedFireDelayCounter = 8;
 constexpr size_t kHVCannonSavedBeamState = 44;
 constexpr size_t kBeamCannonSavedState = 68;

@@ -137,6 +137,9 @@ ConstructPool* CreateMarkerPool() {
 }
 
 void DeleteMarkerPool(ConstructPool* pool) {
+    // Each marker's free is queued, as the chain drive's marks are (a level torn down with several
+    // howitzers in one action unit queued more than the queue holds).
+    MakeRoomForQZEvents(pool->count);
     while (pool->count > 0) {
         construct* marker = pool->constructs[0];
         RemoveFromConstructPool(pool, marker);

@@ -96,7 +96,7 @@ void AliveStep(construct* con, TickInput* in, int k) {
     // The gun follows the axes, the player's too; the player sees where the shell would fall.
     Turret_aim(&b->turret, current.axes[kAxisYaw], current.axes[kAxisPitch], &h->look[0], &h->look[1], rec, k);
     if (con == PlayerUnit) {
-        const TurretShot shot = EMAHaubitze_shot(b);
+        const TurretShot shot = TrackedShot(&b->weapon0);
         TurretImpact impact{};
         Turret_probeLine(&b->turret, &shot, &impact);
         rec->ballistic = static_cast<uint8_t>(impact.flag);
@@ -144,7 +144,7 @@ void SteerAI(construct* con, ControlInput* in) {
     if (target) {
         // The shell is probed toward the target where the clan last saw it: the unit record's aim point
         // is its destination, not the target.
-        const TurretShot shot = EMAHaubitze_shot(b);
+        const TurretShot shot = TrackedShot(&b->weapon0);
         Turret_probeShotAt(&b->turret, &shot, in, k, rec->detect.pos);
         TrackedNextTargetKey(rec, in);
         const int64_t miss = int64_t{b->turret.impactDistance} - rec->detect.distance;
@@ -187,15 +187,6 @@ const VehicleForm kForm = {kName, sizeof(EMAHaubitzeBlock), 0, nullptr, nullptr,
                            static_cast<int>(std::size(kSavedModules))};
 
 }  // namespace
-
-TurretShot EMAHaubitze_shot(const EMAHaubitzeBlock* b) {
-    const PjtThrower& w = b->weapon0;
-    TurretShot shot{};
-    if (w.muzzleCount > 0 && w.muzzles) std::memcpy(shot.muzzle, w.muzzles[0].offset, sizeof shot.muzzle);
-    shot.speed = w.speed;
-    shot.gravity = w.gravity;
-    return shot;
-}
 
 const VehicleForm& EMAHaubitze_form() { return kForm; }
 

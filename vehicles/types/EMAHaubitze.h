@@ -17,7 +17,6 @@
 #include "vehicles/types/VehicleFrame.h"
 
 struct construct;
-struct TurretShot;
 
 // How far the chains' support points lie inside the box's front and rear (world units).
 constexpr int32_t kHaubitzeSupportInset = 5000;
@@ -42,5 +41,3 @@ uintptr_t EMAHaubitze_itfc(construct* con, ItfcMethod method, uintptr_t arg);
 // The howitzer's saved form: the head, then the lighting, the turret, the chain drive and the gun.
 const VehicleForm& EMAHaubitze_form();
 const char* EMAHaubitze_checkSaved(const uint8_t* block, size_t size);
-// What the turret's shot probes fly: the gun's first muzzle, its shell's speed and fall per tick.
-TurretShot EMAHaubitze_shot(const EMAHaubitzeBlock* b);

@@ -19,6 +19,7 @@
 #include "objects/Units.h"
 #include "vehicles/modules/ChainDrive.h"
 #include "vehicles/modules/PjtThrower.h"
+#include "vehicles/modules/WeaponTurret.h"
 #include "world/Construct.h"
 #include "world/Level.h"
 #include "world/Player.h"
@@ -81,7 +82,8 @@ void ChainSupport_init(ChainSupport* s, const construct* con, int32_t d) {
     }
 }
 
-void ChainSupport_angles(ChainSupport* s, const construct* con, const ChainDrive* drive, int32_t angles[4]) {
+void ChainSupport_angles(ChainSupport* s, const construct* con, const ChainDrive* drive, int32_t angles[4],
+                         int32_t middle[2]) {
     const auto* m = reinterpret_cast<const FixMatrix*>(con->orient);
     for (int i = 0; i < 4; ++i) {
         const FixVec local{s->points[i][0], s->points[i][1], s->points[i][2]};
@@ -92,14 +94,21 @@ void ChainSupport_angles(ChainSupport* s, const construct* con, const ChainDrive
     }
     int32_t euler[3];
     AnglesFromMatrix(euler, m);
+    // The slope's two legs fit the arc tangent's words: both are well within a tile.
+    const auto clamp = [](int64_t v) { return static_cast<int32_t>(v > (1 << 30) ? (1 << 30) : (v < -(1 << 30) ? -(1 << 30) : v)); };
+    const int32_t lean = TruncateToInt32(0.6 * euler[1]);
     for (int i = 0; i < 4; ++i) {
         const int32_t c = s->corners[i] & 7;
         int64_t a = int64_t{drive->groundHeight[c]} - s->ground[i];
         int64_t b = 4 * (int64_t{con->box.corners[c][2]} - s->points[i][2]);
         if (i < 2) a = -a, b = -b;
-        // The slope's two legs fit the arc tangent's words: both are well within a tile.
-        const auto clamp = [](int64_t v) { return static_cast<int32_t>(v > (1 << 30) ? (1 << 30) : (v < -(1 << 30) ? -(1 << 30) : v)); };
-        angles[i] = TruncateToInt32(0.6 * euler[1]) - FixAtan2(clamp(a), clamp(b)) - 102943;
+        angles[i] = lean - FixAtan2(clamp(a), clamp(b)) - 102943;
+    }
+    if (!middle) return;
+    for (int side = 0; side < 2; ++side) {
+        const int64_t a = int64_t{s->ground[side + 2]} - s->ground[side];
+        const int64_t b = 4 * (int64_t{s->points[side + 2][2]} - s->points[side][2]);
+        middle[side] = lean - FixAtan2(clamp(a), clamp(b)) - 102943;
     }
 }
 
@@ -120,6 +129,14 @@ uintptr_t TrackedGauges(const ChainDrive* drive, uintptr_t arg) {
 
 void TrackedThrottle(const ChainDrive* drive, uintptr_t arg) {
     *reinterpret_cast<int32_t*>(arg) = static_cast<int32_t>(std::trunc(drive->wantedThrottle));
+}
+
+TurretShot TrackedShot(const PjtThrower* w) {
+    TurretShot shot{};
+    if (w->muzzleCount > 0 && w->muzzles) std::memcpy(shot.muzzle, w->muzzles[0].offset, sizeof shot.muzzle);
+    shot.speed = w->speed;
+    shot.gravity = w->gravity;
+    return shot;
 }
 
 void NextMuzzleOffset(const PjtThrower* w, int32_t out[3]) {

@@ -41,8 +41,10 @@ struct ChainSupport {
 void ChainSupport_init(ChainSupport* s, const construct* con, int32_t d);
 // TICK: the ground under each point, and the pitch of each chain: 0.6 x the hull's pitch less the slope
 // between the ground the drive found under the chain's box corner and the ground under its point, less a
-// quarter turn (the front chains look the other way).
-void ChainSupport_angles(ChainSupport* s, const construct* con, const ChainDrive* drive, int32_t angles[4]);
+// quarter turn (the front chains look the other way). With middle, also the pitch of the two chains
+// between the points of either side (left: points 0 and 2, right: 1 and 3) by the slope between them.
+void ChainSupport_angles(ChainSupport* s, const construct* con, const ChainDrive* drive, int32_t angles[4],
+                         int32_t middle[2] = nullptr);
 // Null when a saved support may be used (corner indices of the box, points within reach of the hull,
 // ground heights within the world's range), else why not.
 const char* ChainSupport_check(const ChainSupport* s);
@@ -54,6 +56,10 @@ void TrackedThrottle(const ChainDrive* drive, uintptr_t arg);
 
 struct PjtThrower;
 struct SavedWords;
+struct TurretShot;
+
+// What a howitzer's shot probes take of its weapon: the first muzzle's offset, the speed and the fall.
+TurretShot TrackedShot(const PjtThrower* w);
 
 // The smoke of a main-gun shot: the puffs still to come, the ticks to the next one and the muzzle (its
 // offset from the gun) they leave from.

@@ -52,6 +52,9 @@ void PutModule(SavedModuleKind kind, const void* record, uint8_t* out) {
         case SavedModuleKind::FlyDrive:
             FlyDrive_putSaved(static_cast<const FlyDrive*>(record), out);
             break;
+        case SavedModuleKind::CarDrive:
+            CarDrive_putSaved(static_cast<const CarDrive*>(record), out);
+            break;
         default:
             FatalError("Error(VehicleFormPut): unknown module form");
     }
@@ -77,6 +80,8 @@ const char* CheckModule(SavedModuleKind kind, const uint8_t* in) {
             return BoatDrive_checkSaved(in);
         case SavedModuleKind::FlyDrive:
             return FlyDrive_checkSaved(in);
+        case SavedModuleKind::CarDrive:
+            return CarDrive_checkSaved(in);
         default:
             return "the form names an unknown module";
     }
@@ -134,6 +139,10 @@ void TakeModule(SavedModuleKind kind, void* record, const uint8_t* in, bool viaC
             TakeInto<FlyDrive>(static_cast<FlyDrive*>(record), in, FlyDrive_getSaved, FlyDrive_copy, viaCopy,
                                placed ? nullptr : +[](FlyDrive* d) { d->g.engine.soundOn = 0; });
             break;
+        case SavedModuleKind::CarDrive:
+            TakeInto<CarDrive>(static_cast<CarDrive*>(record), in, CarDrive_getSaved, CarDrive_copy, viaCopy,
+                               placed ? nullptr : +[](CarDrive* d) { d->g.engine.soundOn = 0; });
+            break;
         default:
             FatalError("Error(VehicleFormTake): unknown module form");
     }
@@ -176,6 +185,8 @@ size_t SavedModuleSize(SavedModuleKind kind) {
             return kBoatDriveSavedSize;
         case SavedModuleKind::FlyDrive:
             return kFlyDriveSavedSize;
+        case SavedModuleKind::CarDrive:
+            return kCarDriveSavedSize;
         default:
             return 0;
     }

@@ -388,11 +388,11 @@ void VehicleControlSteps(construct* con, VehicleHead* head, WeaponTurret* turret
     const uint8_t engineOff = drive->engineOff ? 1 : 0;
     if (rec->stateFlag != engineOff) {
         SetUnitStateFlag(con, rec, engineOff);
-        UnitLighting_switch(lighting, static_cast<int32_t>(head->stealthMode));
+        if (lighting) UnitLighting_switch(lighting, static_cast<int32_t>(head->stealthMode));
         if (sensor && engineOff == 0 && con == PlayerUnit) SensorTip_activate(sensor);
         if (sensor && engineOff == 1) SensorTip_clear(sensor);
     }
-    UnitLighting_update(lighting, current, previous, rec, k);
+    if (lighting) UnitLighting_update(lighting, current, previous, rec, k);
 }
 
 void VehicleInitLighting(construct* con, UnitLighting* lighting, bool rearLights) {

@@ -211,8 +211,8 @@ void VehiclePlacePart(const construct* body, construct* part, int32_t yaw, int32
 // The steps of the alive tick after the drive and the unit record's tick, the same for every ground
 // type: the centre-torso key recentres the turret, the self-destruct key kills while recording or
 // replaying, the stealth key toggles the drive's mode, the unit-state flag follows the drive's stopped
-// engine (lights switched, the player's sensor beam laid or cleared), and the lights update. The sensor
-// may be null.
+// engine (lights switched, the player's sensor beam laid or cleared), and the lights update. The
+// lighting and the sensor may be null.
 void VehicleControlSteps(construct* con, VehicleHead* head, WeaponTurret* turret, GroundDriveBlock* drive,
                          UnitLighting* lighting, SensorTip* sensor, TickInput* in, int k);
 // The lights, shining from between the body's billboards "fronthalo1" and "fronthalo2": the torch and the

@@ -19,9 +19,16 @@
 #include "vehicles/types/GunBoat.h"
 #include "vehicles/types/SpeedBoat.h"
 #include "vehicles/types/GADTank.h"
+#include "vehicles/types/GAGrand.h"
+#include "vehicles/types/GAHaubitze.h"
 #include "vehicles/types/GAMedTank.h"
 #include "vehicles/types/MERCTank.h"
+#include "vehicles/types/CruiserCannon.h"
+#include "vehicles/types/SearchLight.h"
+#include "vehicles/types/Car.h"
+#include "vehicles/types/Train.h"
 #include "vehicles/types/VehicleFrame.h"
+#include "vehicles/types/WheeledLauncher.h"
 
 namespace {
 
@@ -31,16 +38,24 @@ const VehicleTypeRow kRows[] = {
     {"EMAHaubitze", EMAHaubitze_itfc, EMAHaubitze_checkSaved, EMAHaubitze_form},
     {"EMALinebacker", EMALinebacker_itfc, EMALinebacker_checkSaved, EMALinebacker_form},
     {"EMASnowMob", EMASnowMob_itfc, EMASnowMob_checkSaved, EMASnowMob_form},
+    {"EMALauncher", EMALauncher_itfc, EMALauncher_checkSaved, EMALauncher_form},
     {"GAJeep", GAJeep_itfc, GAJeep_checkSaved, GAJeep_form},
+    {"GALauncher", GALauncher_itfc, GALauncher_checkSaved, GALauncher_form},
     {"MERCHummer", MERCHummer_itfc, MERCHummer_checkSaved, MERCHummer_form},
     {"GunBoat", GunBoat_itfc, GunBoat_checkSaved, GunBoat_form},
     {"SpeedBoat", SpeedBoat_itfc, SpeedBoat_checkSaved, SpeedBoat_form},
     {"GADTank", GADTank_itfc, GADTank_checkSaved, GADTank_form},
+    {"GAGrand", GAGrand_itfc, GAGrand_checkSaved, GAGrand_form},
+    {"GAHaubitze", GAHaubitze_itfc, GAHaubitze_checkSaved, GAHaubitze_form},
     {"GAMedTank", GAMedTank_itfc, GAMedTank_checkSaved, GAMedTank_form},
     {"MERCTank", MERCTank_itfc, MERCTank_checkSaved, MERCTank_form},
     {"EMAHeli", EMAHeli_itfc, EMAHeli_checkSaved, EMAHeli_form},
     {"EMAHarrier", EMAHarrier_itfc, EMAHarrier_checkSaved, EMAHarrier_form},
     {"GAAirBike", GAAirBike_itfc, GAAirBike_checkSaved, GAAirBike_form},
+    {"CruiserCannon", CruiserCannon_itfc, CruiserCannon_checkSaved, CruiserCannon_form},
+    {"SearchLight", SearchLight_itfc, SearchLight_checkSaved, SearchLight_form},
+    {"Car", Car_itfc, Car_checkSaved, Car_form},
+    {"Train", Train_itfc, Train_checkSaved, Train_form},
 };
 
 }  // namespace
