@@ -39,6 +39,34 @@ void EmptyQueue(AIQueue& q) {
     }
 }
 
+bool IsOneOf(const AIUnitRecord* rec, const AIUnitRecord* const gone[kMaxClans]) {
+    if (!rec) return false;
+    for (int k = 0; k < kMaxClans; ++k)
+        if (rec == gone[k]) return true;
+    return false;
+}
+
+// Takes the records out of the queue's messages: a message about one of them goes, the others lose it.
+void PurgeQueue(AIQueue& q, const AIUnitRecord* const gone[kMaxClans]) {
+    AIMessage** link = &q.head;
+    while (AIMessage* m = *link) {
+        if (IsOneOf(m->unit, gone)) {
+            *link = m->next;
+            FreeAIMessage(m);
+            continue;
+        }
+        if (IsOneOf(m->other, gone)) m->other = nullptr;
+        if (m->units) {
+            AIUnitRecord** kept = m->units;
+            for (AIUnitRecord** r = m->units; *r; ++r)
+                if (!IsOneOf(*r, gone)) *kept++ = *r;
+            *kept = nullptr;
+        }
+        link = &m->next;
+    }
+    q.tail = link;
+}
+
 // The unit's records of its own clan's view and of every clan that holds it in its threat list.
 void RefreshViews(construct* con, int ownView, uint8_t captureFlag) {
     UnitShare* rec = GetUnitShare(con);
@@ -90,6 +118,16 @@ void aistubs_Tick(int ticks) {
         FreeAIOrderList(orders);
         EmptyQueue(handled);
     }
+}
+
+void aistubs_ForgetUnit(construct* unit) {
+    UnitShare* share = GetUnitShare(unit);
+    if (!share) return;
+    const AIUnitRecord* gone[kMaxClans];
+    for (int k = 0; k < kMaxClans; ++k) gone[k] = &share->ai[k];
+    for (AIQueue& q : AIQueues) PurgeQueue(q, gone);
+    if (HiLogic)
+        for (int k = 0; k < kMaxClans; ++k) HiLogic->ForgetUnit(k, gone[k]);
 }
 
 void aistubs_CreateAIUnit(AIUnitRecord* rec, construct* unit) {

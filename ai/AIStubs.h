@@ -29,6 +29,11 @@ int aistubs_Init();
 void aistubs_Shutdown();
 // The AI step of one world-tick call.
 void aistubs_Tick(int ticks);
+// The unit leaves the world for good and its records are about to be freed (an action unit destroyed in
+// the middle of a level): the queued messages about it are dropped (those naming it as the other unit
+// name none, and unit lists lose it) and every clan's AI lets go of it. A unit killed in a fight keeps
+// its records as a wreck and is told by its destroyed message instead.
+void aistubs_ForgetUnit(construct* unit);
 // The variable "<a>_DAMAGE_FROM_<b>" found or created and set to value.
 void CreateDamageVar(int a, int b, int value);
 // Saved form of a unit reference: u32 0 for none, else u32 1, the action unit's 32-byte name and the

@@ -2,6 +2,7 @@
 // units-file entries.
 #include <cstring>
 
+#include "ai/AIStubs.h"
 #include "ai/AUDef.h"
 #include "ai/Clan.h"
 #include "core/Memory.h"
@@ -129,6 +130,8 @@ void Destroy(AUDef* au) {
         if (!con) return;
         if (au->action == kActionUnitCapture && captured && IsInConstructPool(con, captured))
             RemoveFromConstructPool(captured, con);
+        // The unit goes for good: the clans' AI must not keep it, nor find it in a queued message.
+        aistubs_ForgetUnit(con);
         UnitType_itfc(list.units[i], con, ItfcMethod::DESTROY, 0);
     });
     au->pool->count = 0;

@@ -23,6 +23,7 @@ public:
     void NotifyResumed(HL_agent* agent) override;
     void NotifyInserted() override;
     void Export(FILE* file, uint32_t* counter) override;
+    bool LeansOn(const AIUnitRecord* rec) override { return rec && leader == rec; }
 
     // The slots of the agent at index k of a wing (wing B is the one filled first): behind the leader at
     // the side, and in the centre column.

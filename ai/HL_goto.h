@@ -34,6 +34,7 @@ public:
     void NotifyResumed(HL_agent* agent) override;
     void NotifyInserted() override;
     void Export(FILE* file, uint32_t* counter) override;
+    bool LeansOn(const AIUnitRecord* rec) override { return rec && chased == rec; }
 
     // The agent's way point list (null without one) and the index of the point it heads for.
     const wpl* WayOf(int i) const;

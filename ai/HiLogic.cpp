@@ -105,6 +105,10 @@ AIOrder* HL_hilogic::Think(int clanIndex, int ticks, AIMessage* queue) {
     return orders;
 }
 
+void HL_hilogic::ForgetUnit(int clanIndex, const AIUnitRecord* rec) {
+    if (clanIndex >= 0 && clanIndex < clanCount_) clans_[clanIndex]->ForgetUnit(rec);
+}
+
 HL_clan* HL_hilogic::GetClan(int clanIndex) const {
     return clanIndex >= 0 && clanIndex < clanCount_ ? clans_[clanIndex] : nullptr;
 }

@@ -40,6 +40,9 @@ public:
     int ClanCount() const { return clanCount_; }
     // 1 when a thread of the clan targets the unit; 0 for a clan index that does not exist.
     int TargetsUnit(int clanIndex, const AIUnitRecord* rec);
+    // The clan lets go of the record's unit, which leaves the world for good (HL_clan::ForgetUnit);
+    // nothing for a clan that does not exist.
+    void ForgetUnit(int clanIndex, const AIUnitRecord* rec);
     // Prints the clan's threads, agents and threats over the view (nothing for a clan that does not exist).
     void DumpClan(int clanNumber);
     // The clan's saved form; every word written advances *size. Fatal for a clan that does not exist.

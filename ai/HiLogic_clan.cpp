@@ -312,6 +312,25 @@ void HL_clan::Destroyed(AIMessage* msg) {
     HL_agent* agent = AgentOf(msg->unit);
     if (!agent) return;
     HandlerCall(agent, "Call_destroyed", nullptr);
+    DropAgentForGood(agent);
+}
+
+void HL_clan::ForgetUnit(const AIUnitRecord* rec) {
+    if (!rec) return;
+    for (size_t i = 0; i < threads.size(); ++i)
+        if (threads[i]->LeansOn(rec)) EndThread(threads[i]);
+    if (HL_agent* agent = AgentOf(rec)) DropAgentForGood(agent);
+    PairList_Remove(&threats, Key(rec));
+    for (int i = 0; i < agents.count; ++i) {
+        HL_agent* a = AgentAt(i);
+        PairList_RemoveOrdered(&a->attackers, Key(rec));
+        PairList_RemoveOrdered(&a->targets, Key(rec));
+    }
+    // The ended threads hold no agent: none may see a message or a step with the record gone.
+    DeleteIdleThreads();
+}
+
+void HL_clan::DropAgentForGood(HL_agent* agent) {
     for (size_t i = 0; i < threads.size(); ++i)
         if (threads[i]->Holds(agent)) threads[i]->DropAgent(agent);
     RemoveByLast(standBy, agent);

@@ -225,6 +225,9 @@ public:
     virtual void NotifyResumed(HL_agent* agent) { (void)agent; }
     virtual void NotifyInserted() {}
     virtual AIUnitRecord* GetTarget() { return nullptr; }
+    // Whether the thread steers by the record's unit (its target, a leader, a unit chased): a thread
+    // that does cannot go on once that unit is gone.
+    virtual bool LeansOn(const AIUnitRecord* rec) { return rec && GetTarget() == rec; }
     virtual void Export(FILE* file, uint32_t* counter) { (void)file, (void)counter; }
     virtual void Describe(int column, int row) { (void)column, (void)row; }
 
@@ -277,6 +280,10 @@ public:
     int GetHostility(int clanIndex) const;
     int IsPlayerClan() const { return playerFlag; }
     bool TargetsUnit(const AIUnitRecord* rec);
+    // The unit of the record is taken out of the world for good (its record is about to be freed): its
+    // agent goes as for a destroyed unit, but without the radio call, the threads that steer by it end,
+    // and the threat list and the agents' attacker and target lists let go of it.
+    void ForgetUnit(const AIUnitRecord* rec);
     void Dump();
     void Export(FILE* file, uint32_t* counter);
     void Import(FILE* stream);
@@ -332,6 +339,8 @@ private:
     void UnitJoins(AIMessage* msg);
     void Attacked(AIMessage* msg);
     void Destroyed(AIMessage* msg);
+    // The agent leaves every thread, the stand-by list and the agents list, and is deleted.
+    void DropAgentForGood(HL_agent* agent);
     void Intercept(AIMessage* msg);
     void StartFollow(AIMessage* msg);
     void StartPatrol(AIMessage* msg);

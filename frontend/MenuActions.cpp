@@ -479,7 +479,7 @@ int HostScreen(const MenuHits& h) {
         snprintf(Gamename, sizeof Gamename, "%s", Textboxes[0].edit);
         snprintf(SessionPassword, sizeof SessionPassword, "%s", Textboxes[1].edit);
         snprintf(MultiplayerLevel, sizeof MultiplayerLevel, "%s", SelectedItem(2));
-        maxplayers = atoi(Textboxes[2].edit);
+        maxplayers = BoundedMaxPlayers(atoi(Textboxes[2].edit));
         leveltime = static_cast<float>(atof(Textboxes[3].edit));
         roundtime = static_cast<float>(atof(Textboxes[4].edit));
         buytime = static_cast<float>(atoi(Textboxes[5].edit));
@@ -540,7 +540,7 @@ int JoinSelected(bool byButton) {
         return 0;
     }
     snprintf(MultiplayerLevel, sizeof MultiplayerLevel, "%s", g.missionName);
-    maxplayers = g.maxplayers;
+    maxplayers = BoundedMaxPlayers(g.maxplayers);
     leveltime = g.leveltime;
     roundtime = g.roundtime;
     buytime = g.buytime;

@@ -219,54 +219,6 @@ int LostMissionScreen() {
     return -1;
 }
 
-// The networked game's per-frame block: the round phases, the deferred actions and the screens.
-void MultiplayerFrame() {
-    const double elapsed = (TimerNow() - PhaseStartTime) * 0.01;
-    if (RoundStatus & 0x1) {
-        if (IsHost) StartRound();
-    } else if (RoundStatus & 0x2) {
-        MultiplayerPhase = 0;
-        StatusCountdown = static_cast<int32_t>(buytime - elapsed);
-        if (IsHost && buytime - elapsed < 0) {
-            BeginFightPhase();
-            SendGameStatus(RoundStatus);
-        }
-    } else if (RoundStatus & 0x4) {
-        MultiplayerPhase = 3;
-        StatusCountdown = static_cast<int32_t>(roundtime * 60 - elapsed);
-        if (IsHost && roundtime * 60 - elapsed < 0) SendGameStatus(RoundStatus);
-    } else if (RoundStatus & 0x18) {
-        StatusCountdown = static_cast<int32_t>(winmsgtime - elapsed);
-        if (IsHost && winmsgtime - elapsed < 0) {
-            ChooseStartPositions();
-            SendStartPositions();
-            PlaceAtStartPositions();
-            SendGameStatus(RoundStatus);
-            FundRaiseAll();
-            RoundStatus &= ~0x18u;
-        }
-    }
-    ProcessMPFlags();
-    if (OwnPlayer && (OwnPlayer->flags & 0x4)) {
-        UpdatePlayersAlive();
-        if (!(RoundStatus & 0x18)) CheckRoundEnd();
-        if (!PlayerUnit) {
-            if (!(OwnPlayer->flags & 0x80)) SetMovieCamera();
-            DrawFragsDeaths();
-        } else if (!(OwnPlayer->flags & 0x80)) {
-            SendSingleInput();
-        }
-        if (IsHost) SendUpdatedata();
-    }
-    if (!OwnPlayer) return;
-    if (!(OwnPlayer->flags & 0x2))
-        DrawWelcomeScreen();
-    else if (!(OwnPlayer->flags & 0x4))
-        DrawChooseSideMenu();
-    else if (RoundStatus & 0x2)
-        DrawBuyMenu();
-}
-
 bool CommMenuClosed() { return !PlayerCommMenu || PlayerCommMenu->open == 0; }
 bool PanelsClosed() {
     return !PlayerTFView ||
@@ -436,7 +388,7 @@ int RunGame() {
         for (int i = 0; i < ViewPortCount; ++i) UpdateViewPortCamera(ViewPortTable[i], ticks);
         if (MultiplayerOn) {
             PollDirectPlay();  // the network's events of the frame, before the step that reads them
-            MultiplayerFrame();
+            MultiplayerRoundStep();
         }
         dxgl_SwapBuffers();
         clock.frames += 1;

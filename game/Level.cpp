@@ -35,7 +35,6 @@
 #include "objects/EffectTypes.h"
 #include "objects/SceneryLighting.h"
 #include "objects/SharedPools.h"
-#include "objects/Units.h"
 #include "objects/WayPointer.h"
 #include "platform/Bitmap.h"
 #include "platform/Dxgl.h"
@@ -514,8 +513,12 @@ void CreateMultiplayerEnvironment() {
     ShowBuzyScreen(0, 1, -1, 20, "creating multiplayer environment");
     host::RemoveFile("MPLog.txt");
     PlayerRestrictions = 0;
+    CheckMultiplayerAUs();
     AssignAUToPlayer(OwnPlayer);
     if (OwnPlayer && OwnPlayer->actionUnit) OwnPlayer->actionUnit->abstractClan = 2;
+    // The player's side is the clan his action unit lives in (the other players' units follow it there
+    // when they choose his side).
+    if (AbstractClanMap[2]) SetPlayerClan(AbstractClanMap[2]);
     SetMovieCamera();
     MPDeferredFlags = 0;
     if (!IsHost) {
@@ -529,30 +532,6 @@ void CreateMultiplayerEnvironment() {
 }
 
 }  // namespace
-
-void SetMovieCamera() {
-    PlayerCell* cell = OwnPlayer;
-    AUDef* au = cell ? cell->actionUnit : nullptr;
-    if (!au) return;
-    DebugPrintf("SETMOVIECAM\n");
-    // The action unit's units go, placed or not: the camera takes their place in a pool made anew.
-    if (au->pool) AUDef_itfc(au, ItfcMethod::DESTROY);
-    std::snprintf(cell->unitType, sizeof cell->unitType, "%s", "MovieCamera");
-    Clan* side = AbstractClanMap[2];
-    if (!side) FatalError("Error(SetMovieCamera): This AU's abstract clan is not mapped");
-    Unit* type = NamedUnit(cell->unitType);
-    if (!type) FatalErrorF("Error(SetMovieCamera): No Unit with name %s", cell->unitType);
-    SetAUDefFirstUnit(au, ClanIndex(side), type, cell->startPosition);
-    if (!au->pool) AUDef_itfc(au, ItfcMethod::CREATE);
-    if (!au->placed) AUDef_itfc(au, ItfcMethod::PLACE);
-    construct* camera = au->pool && au->pool->count > 0 ? au->pool->constructs[0] : nullptr;
-    for (construct* view : {SatCamera, StatCamera})
-        if (view) CallItfc(view, ItfcMethod::ATTACH, reinterpret_cast<uintptr_t>(camera));
-    for (int i = 0; i < ClanCount; ++i) BuildAUWaypointLists(ClanTable[i]);
-    UpdateTFSelection(PlayerTFView);
-    SetInputConstruct(camera, cell);
-    cell->flags |= 0x80;
-}
 
 void SetBuzyCaptionSink(BuzyCaptionSink sink) { CaptionSink = sink; }
 

@@ -44,13 +44,6 @@ void ShowBuzyScreen(int first, int background, int index, int count, const char*
 using BuzyCaptionSink = void (*)(const char* caption);
 void SetBuzyCaptionSink(BuzyCaptionSink sink);
 
-// Puts the local player into the movie camera (OwnPlayer's cell, when it has an action unit): the action
-// unit's units are destroyed, the cell's unit type becomes "MovieCamera", which becomes the first unit of
-// the action unit's list of the player's side at the cell's start position, made and placed; the level's
-// satellite and static cameras attach to it, the clans' lists and the task force are rebuilt, it takes
-// the cell's input, and the cell is flagged as watching through the camera (0x80).
-void SetMovieCamera();
-
 // The restart point saved right after a level is built.
 constexpr const char* kMissionStartName = "__mission_start";
 

@@ -72,12 +72,6 @@ void DropPlayer(const Receipt& r, uint32_t named) {
 
 bool KnownClan(int32_t clan) { return clan == 0 || clan == 1; }
 
-// Units in the pool of the clan of that index.
-int ClanUnits(int index) {
-    if (index >= ClanCount || !ClanTable[index] || !ClanTable[index]->pool) return 0;
-    return ClanTable[index]->pool->count;
-}
-
 void SetText(char* to, size_t size, const char* from) { snprintf(to, size, "%s", from); }
 
 // ---- each kind ----------------------------------------------------------------------------------------
@@ -133,6 +127,8 @@ void ReadPlayerdata(const Receipt& r) {
 void ReadFundRaise(const Receipt& r) {
     uint32_t funds;
     if (!ReadPlayerWord(r.data, r.size, r.number, &funds)) return DropSize(r);
+    // Funds are raised up to the cap and spent down to 0: nothing else is a player's funds.
+    if (static_cast<int32_t>(funds) < 0 || static_cast<int32_t>(funds) > kFundsCap) return Drop(r, "funds past the cap");
     MPLog("FUNDRAISE %d", static_cast<int32_t>(funds));
     if (OwnPlayer) OwnPlayer->funds = static_cast<int32_t>(funds);
 }
@@ -229,8 +225,10 @@ void ReadWantAssign(const Receipt& r) {
     const int32_t clan = static_cast<int32_t>(word);
     if (!KnownClan(clan)) return Drop(r, "a clan other than 0 and 1");
     MPLog("WANTASSIGN %s(%d)", r.from->name, clan);
-    // The sides may not drift apart: while their units differ by more than one, nobody changes sides.
-    const int d = ClanUnits(0) - ClanUnits(1);
+    // The sides may not drift apart: while their players differ by more than one, nobody changes sides.
+    // (The level's clans are no measure of the sides: every machine keeps its own side in the third clan
+    // and the other in the first, beside the map's own units.)
+    const int d = CountClanPlayers(0) - CountClanPlayers(1);
     if (d > 1 || d < -1) return SendRefuseAssignment(r.sender);
     r.from->clan = clan;
     ChangeClan();

@@ -118,6 +118,10 @@ const char* DPErrorName(host::NetResult result);
 // Reads the settings from the file (the front end passes "multiplayer"); a missing file is written with
 // the settings in force instead.
 void ReadMultiplayerFile(const char* fileName);
+// A number of players a session may be hosted for: at least kFewestPlayers (a round needs both sides),
+// at most the player table's 16 (each player needs one of the map's 16 action units).
+constexpr int32_t kFewestPlayers = 2;
+int32_t BoundedMaxPlayers(int32_t players);
 // Writes the settings to "Multiplayer" in the working folder; 0 when the file cannot be written.
 int32_t WriteMultiplayerFile();
 // Appends "<seconds> <message>" to "MPLog.txt". The log stops growing at kMPLogLimit bytes.

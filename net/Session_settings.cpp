@@ -133,7 +133,12 @@ void ReadMultiplayerFile(const char* fileName) {
         }
     }
     CloseInputStream(file, &s);
+    maxplayers = BoundedMaxPlayers(maxplayers);
     if (OwnPlayer) snprintf(OwnPlayer->name, sizeof OwnPlayer->name, "%s", Playername);
+}
+
+int32_t BoundedMaxPlayers(int32_t players) {
+    return players < kFewestPlayers ? kFewestPlayers : players > kMaxPlayers ? kMaxPlayers : players;
 }
 
 int32_t WriteMultiplayerFile() {

@@ -9,6 +9,11 @@
 //   in this process): each frame the fifteen send a real SingleInput to all, the game sends its own and
 //   the Updatedata of sixteen units, consumes one queued input per player as a tick does, and everyone
 //   polls; messages handed out per second, and the share of those sent that arrived.
+// - RoundHostFrame/16: the same session run by the round rules on the host: a fight frame of the round
+//   step (who is alive, the round's end, the host's input and Updatedata), then the frame a side is wiped
+//   out in, and the frame the next buy phase begins in (the start positions chosen and sent, the players
+//   placed, GameStatus and each player's FundRaise sent), and the buy phase's end; per iteration those
+//   four frames.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -20,6 +25,7 @@
 #include <vector>
 
 #include "ai/AUDef.h"
+#include "ai/Clan.h"
 #include "core/Memory.h"
 #include "host/Dialog.h"
 #include "host/Fs.h"
@@ -229,8 +235,15 @@ struct GameSession {
     }
 };
 
+// The one session of the process: the game's DirectPlay peer is made once, so every benchmark of the
+// game's session shares it (left to the process's end, as the layer's benchmark does).
+GameSession* SharedSession() {
+    static GameSession* s = new GameSession;
+    return s;
+}
+
 void SessionFightPhase(benchmark::State& state) {
-    static GameSession* s = new GameSession;  // left to the process's end, as the layer's benchmark does
+    GameSession* s = SharedSession();
     if (!s->ok) {
         state.SkipWithError("the session could not be made");
         return;
@@ -246,5 +259,47 @@ void SessionFightPhase(benchmark::State& state) {
     state.counters["delivered"] = static_cast<double>(s->Received() - before) / sent;
 }
 BENCHMARK(SessionFightPhase)->Arg(kPlayers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One frame of the round rules on the host, with the others' input arriving as in the fight phase.
+void RoundFrame(GameSession& s) {
+    MultiplayerRoundStep();
+    s.Frame();
+}
+
+void RoundHostFrame(benchmark::State& state) {
+    GameSession* s = SharedSession();
+    if (!s->ok) {
+        state.SkipWithError("the session could not be made");
+        return;
+    }
+    buytime = 0;
+    winmsgtime = 0;
+    roundtime = 5;
+    for (int i = 0; i < PlayerCount; ++i) {
+        PlayerTable[i]->flags = 0x1 | 0x2 | 0x4 | 0x20 | 0x40;
+        PlayerTable[i]->clan = i % 2;
+        PlayerTable[i]->funds = 0;
+    }
+    auto* lastUnit = static_cast<UnitData*>(PlayerTable[1]->actionUnit->pool->constructs[0]->itfcData);
+    PlayerUnit = OwnPlayer->actionUnit->pool->constructs[0];  // the host drives its unit
+    RoundStatus = 4;
+    for (auto _ : state) {
+        RoundFrame(*s);                  // the fight
+        for (int i = 1; i < PlayerCount; i += 2)  // the G.A. lose their vehicles
+            static_cast<UnitData*>(PlayerTable[i]->actionUnit->pool->constructs[0]->itfcData)->state.structure = 0;
+        RoundFrame(*s);                  // the round is over
+        RoundFrame(*s);                  // the next buy phase: start positions, funds
+        for (int i = 0; i < PlayerCount; ++i) {
+            static_cast<UnitData*>(PlayerTable[i]->actionUnit->pool->constructs[0]->itfcData)->state.structure = 100;
+            PlayerTable[i]->flags |= 0x40;
+        }
+        RoundFrame(*s);                  // the buy time is over: the fight again
+    }
+    if (RoundStatus != 4 || lastUnit->state.structure != 100 || PlayerTable[2]->funds <= 0)
+        state.SkipWithError("the rounds did not go as the rules say");
+    state.counters["frames/s"] =
+        benchmark::Counter(4.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(RoundHostFrame)->Arg(kPlayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

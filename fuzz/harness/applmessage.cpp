@@ -1,9 +1,11 @@
 // The application messages as a machine of a networked game receives them. The game hosts a session on
 // the in-memory network with two other players (2 and 3); the input is a script:
 //
-//   byte 0: the round status the machine starts from (its low five bits) and, with bit 7, whether player 2
-//           is the host instead of this machine (so the host's messages come from 2, and the messages for
-//           the host reach a machine that is not it);
+//   byte 0: the round status the machine starts from (its low five bits), with bit 5 whether its own
+//           player has a side (so the deferred actions run), with bit 6 whether the players start with
+//           funds (1500) to buy with, and with bit 7 whether player 2 is the host instead of this machine
+//           (so the host's messages come from 2, and the messages for the host reach a machine that is
+//           not it);
 //   then records [handler, sender, length (2 bytes), bytes]: handler 0-15 puts that message number in
 //           front of the bytes (every handler is reached whatever the bytes are), any other value hands
 //           the bytes over as they are; sender picks this machine's own player, player 2 or 3, or an
@@ -11,7 +13,8 @@
 //
 // Each message goes through HandleApplMessage; what the accepted ones make the machine send goes out over
 // the network. After each, the player table, the round status, the deferred flags and the input queues
-// must hold only what legal messages make, and the units only what the game can move.
+// must hold only what legal messages make, and the units only what the game can move. The deferred actions
+// the messages ask for (a vehicle, the start positions, the fight) then run as the round step runs them.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -97,9 +100,9 @@ void Reset(Game& g, uint8_t first) {
         PlayerCell* c = g.cells[i];
         snprintf(c->name, sizeof c->name, "%s", names[i]);
         snprintf(c->unitType, sizeof c->unitType, "MovieCamera");
-        c->flags = i ? 0x1 : 0x105;
+        c->flags = i ? 0x1 : (first & 0x20) ? 0x107 : 0x103;
         c->clan = 0;
-        c->funds = 0;
+        c->funds = (first & 0x40) ? 1500 : 0;
         c->remoteCount = 0;
         c->inputApplied = 0;
         memset(c->startPosition, 0, sizeof c->startPosition);
@@ -125,6 +128,8 @@ void Check(const Game& g) {
         if ((c->flags & ~kPlayerFlagBits) || (c->clan != 0 && c->clan != 1)) std::abort();
         if (!Terminated(c->name, sizeof c->name) || !Terminated(c->unitType, sizeof c->unitType)) std::abort();
         if (c->remoteCount < 0 || c->remoteCount > kRemoteInputQueueSize) std::abort();
+        // Funds start at 0 or 1500 here; raises stop at the cap and purchases at 0.
+        if (c->funds < 0 || c->funds > kFundsCap) std::abort();
         if (c == OwnPlayer && c->remoteCount != 0) std::abort();
         for (int q = 0; q < c->remoteCount; ++q) {
             if (c->remoteQueue[q].buttons & ~0x7FFu) std::abort();
@@ -163,6 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The copy of a message this machine sent to all is not handed over; a sender of its own is, for
         // the receiver's own guard.
         HandleApplMessage(message.data(), message.size(), sender);
+        Check(*g);
+        // What the message asked of the game thread runs as the round step runs it.
+        ProcessMPFlags();
         Check(*g);
         // Remote inputs are consumed as the world tick does.
         if (who & 0x80)

@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "AIFixtures.h"
+#include "ai/HL_attack.h"
+#include "ai/HiLogic_local.h"
 #include "core/Config.h"
 #include "objects/Units.h"
 #include "support/MemTrack.h"
@@ -210,6 +212,56 @@ TEST_F(ActionUnits, DeleteTakesPlacedUnitsOutAndFreesEverything) {
     EXPECT_EQ(AUDefCount, 0);
     EXPECT_EQ(g_destroyed, 2);
     EXPECT_EQ(mem.Live(), 0);
+}
+
+// A destroyed action unit's units leave the clans' AI at once: a message about one of them still queued
+// (the player leaving the unit he drove says so) is dropped, one naming it as the other unit names none,
+// a unit list loses it, its agent goes and a thread aimed at it ends. The AI's next step reads none of
+// the freed units.
+TEST_F(ActionUnits, ADestroyedUnitLeavesTheQueuesAndTheClansAI) {
+    AbstractClanMap[1] = ga();
+    AUDef* au = Read(datakit::AUDefBody(Outpost()));
+    AUDef_itfc(au, ItfcMethod::CREATE);
+    AUDef_itfc(au, ItfcMethod::PLACE);
+    construct* gone = au->pool->constructs[0];
+    construct* kept = Unit(ga(), 0, 0, 0);
+    construct* hunter = Unit(ema(), 0, 0, 0);
+    for (construct* con : {gone, kept, hunter})
+        PostUnitMessage(con->clan, kMsgUnitJoins, reinterpret_cast<intptr_t>("EMAJeep"), con, nullptr);
+    aistubs_Tick(1);
+    HL_clan* gaLogic = HiLogic->GetClan(1);
+    HL_clan* emaLogic = HiLogic->GetClan(0);
+    ASSERT_EQ(gaLogic->agents.count, 2);
+    HL_agent* hunterAgent = emaLogic->AgentOf(AIRecordOf(hunter, 0));
+    ASSERT_NE(hunterAgent, nullptr);
+    emaLogic->StartThread(new HL_attack(emaLogic, NextHLThreadSerial(), AIRecordOf(gone, 0), 0, 0), {hunterAgent});
+    ASSERT_EQ(emaLogic->FirstThread(hunterAgent)->LinkOf(hunterAgent)->GetType(), kHLAttack);
+    PairList_Append(&emaLogic->threats, reinterpret_cast<uintptr_t>(AIRecordOf(gone, 0)), 1);
+
+    PostUnitMessage(ga(), kMsgManualOff, 0, gone, nullptr);
+    PostUnitMessage(ga(), kMsgManualOn2, 0, kept, gone);
+    ConstructPool* both = CreateConstructPool(2, "both");
+    AppendToConstructPool(both, gone);
+    AppendToConstructPool(both, kept);
+    PostAIMessage(ga(), NewUnitsMessage(ga(), kMsgFollow, 0, both, kept, nullptr, nullptr));
+    DeleteConstructPool(both);
+
+    AUDef_itfc(au, ItfcMethod::DESTROY);
+    ASSERT_EQ(Queued(1), (std::vector<int>{kMsgManualOn2, kMsgFollow}));
+    AIMessage* manual = AIQueues[1].head;
+    EXPECT_EQ(manual->unit, AIRecordOf(kept, 1));
+    EXPECT_EQ(manual->other, nullptr);
+    AIUnitRecord** units = manual->next->units;
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units[0], AIRecordOf(kept, 1));
+    EXPECT_EQ(units[1], nullptr);
+    EXPECT_EQ(gaLogic->agents.count, 1) << "the freed unit's agent went";
+    EXPECT_EQ(emaLogic->threats.count, 0);
+    EXPECT_EQ(emaLogic->LastThread(hunterAgent)->GetType(), kHLCamp) << "the attack on it ended";
+    aistubs_Tick(1);
+    // The queue takes new messages after the purge.
+    PostUnitMessage(ga(), kMsgAttacked, 0, kept, nullptr);
+    EXPECT_EQ(Queued(1), std::vector<int>{kMsgAttacked});
 }
 
 TEST_F(ActionUnits, TheTableHolds99) {

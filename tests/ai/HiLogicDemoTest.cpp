@@ -48,6 +48,9 @@ public:
     void TearDown() override {
         HL_SetPostObserver(nullptr);
         HL_SetCallObserver(nullptr);
+        // The test's own jeeps leave the clans' AI first, as an action unit's units do when it is destroyed:
+        // a thread of the level's units that still names one would read it freed.
+        for (construct* c : extra_) aistubs_ForgetUnit(c);
         for (construct* c : extra_) {
             RemoveFromConstructPool(c->clan->pool, c);
             CallItfc(c, ItfcMethod::UNPLACE, 0);

@@ -137,13 +137,13 @@ def join_script(port_text, chat=None, quit=False):
 
 
 class Game:
-    def __init__(self, karvonel, demo, work, name, port, script):
+    def __init__(self, karvonel, demo, work, name, port, script, settings=None):
         self.name = name
         self.tree = os.path.join(work, name)
         copy_demo_tree(demo, self.tree, without_saved_games=True)
         with open(os.path.join(self.tree, 'Multiplayer'), 'w') as f:
-            f.write('Playername          %s\nGamename            Duel\n' % name)
-        for stale in ('MPLog.txt', 'go_chat', 'go_quit', 'never'):
+            f.write(settings or 'Playername          %s\nGamename            Duel\n' % name)
+        for stale in ('MPLog.txt', 'go_chat', 'go_quit', 'never', 'go_welcome', 'go_side', 'go_buy'):
             if os.path.exists(os.path.join(self.tree, stale)):
                 os.remove(os.path.join(self.tree, stale))
         script_path = os.path.join(work, name + '.txt')

@@ -97,7 +97,7 @@ protected:
 };
 
 TEST_F(SessionSettingsTest, WrittenReadAndWrittenAgainGivesTheSameBytes) {
-    for (const Settings& s : {kSample, Settings{"", "", "", "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    for (const Settings& s : {kSample, Settings{"", "", "", "", "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0},
                               Settings{"A", "B", "C", "D", "E", -3, 7, 16, 0.5f, 99.5f, 0.0f, 1.5f, 2.5f, 5, -1, 0}}) {
         SCOPED_TRACE(testing::PrintToString(s));
         s.Apply();
@@ -136,9 +136,9 @@ TEST_F(SessionSettingsTest, FilesReadAsWritten) {
         {"keys are told apart by case; a missing key leaves its setting",
          "PLAYERNAME Max playername Max buytime 12\n",
          {"Rex", "Skirmish", "UDP", "LAN", "10.1.2.3", 1, 0, 12, 25.0f, 2.5f, 12.0f, 3.5f, 7.0f, 1, 0, 1}},
-        {"a value that is no number reads as 0, a number as far as it goes",
+        {"a value that is no number reads as 0, a number as far as it goes; a game has 2 to 16 players",
          "maxplayers many leveltime 12.5abc friendlyfire 3x\n",
-         {"Rex", "Skirmish", "UDP", "LAN", "10.1.2.3", 1, 0, 0, 12.5f, 2.5f, 30.0f, 3.5f, 7.0f, 3, 0, 1}},
+         {"Rex", "Skirmish", "UDP", "LAN", "10.1.2.3", 1, 0, 2, 12.5f, 2.5f, 30.0f, 3.5f, 7.0f, 3, 0, 1}},
         {"texts are cut to their fields",
          "Playername " + std::string(40, 'p') + " Provider " + std::string(20, 'q') + " Gamename " +
              std::string(70, 'g') + "\n",
@@ -149,7 +149,7 @@ TEST_F(SessionSettingsTest, FilesReadAsWritten) {
          {"", "", "Wide Net", "LAN", "10.1.2.3", 1, 0, 12, 25.0f, 2.5f, 30.0f, 3.5f, 7.0f, 1, 0, 1}},
         {"times that are no finite number read as 0, huge ones are cut",
          "roundtime 1e999 buytime -1e30 winmsgtime nan leveltime 1e7 maxplayers 99999999999\n",
-         {"Rex", "Skirmish", "UDP", "LAN", "10.1.2.3", 1, 0, 2147483647, 1e6f, 0.0f, -1e6f, 3.5f, 0.0f, 1, 0, 1}},
+         {"Rex", "Skirmish", "UDP", "LAN", "10.1.2.3", 1, 0, 16, 1e6f, 0.0f, -1e6f, 3.5f, 0.0f, 1, 0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

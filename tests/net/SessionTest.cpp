@@ -288,24 +288,17 @@ TEST_F(SessionTest, TheHostAnswersWhatIsAskedOfIt) {
     EXPECT_EQ(ann.Of(ApplMessage::Playerdata)[0].channel, NetChannel::Reliable);
     EXPECT_TRUE(bob.Of(ApplMessage::Playerdata).empty());
 
-    // A side while the sides' units differ by two: refused, to the asker alone.
-    ConstructPool* ema = CreateConstructPool(4, "clan test pool");
-    construct* units[2] = {CreateConstruct(0, 0), CreateConstruct(0, 0)};
-    for (construct* u : units) AppendToConstructPool(ema, u);
-    Clan emaClan{};
-    emaClan.pool = ema;
-    Clan* savedTable[2] = {ClanTable[0], ClanTable[1]};
-    const int32_t savedCount = ClanCount;
-    ClanTable[0] = &emaClan;
-    ClanTable[1] = nullptr;
-    ClanCount = 2;
-    ann.Send(1, Word(ApplMessage::WantAssign, 0));
+    // A side while the sides' players differ by two: refused, to the asker alone, whichever side asked.
+    PlayerCell* extra[2] = {CreatePlayer("E1"), CreatePlayer("E2")};
+    for (PlayerCell* c : extra) c->flags |= 0x4, c->clan = 0;
+    ann.Send(1, Word(ApplMessage::WantAssign, 1));
     Settle();
     EXPECT_EQ(ann.Of(ApplMessage::RefuseAssignment).size(), 1u);
     EXPECT_TRUE(bob.Of(ApplMessage::RefuseAssignment).empty());
     EXPECT_EQ(FindIDPlayer(ann.id())->flags & 0x4, 0u);
+    EXPECT_NE(Log().find("WANTASSIGN Ann(1)\n"), std::string::npos);
     // Within one: granted, and every machine is told.
-    RemoveFromConstructPool(ema, units[1]);
+    DeletePlayer(extra[1]);
     ann.Send(1, Word(ApplMessage::WantAssign, 1));
     bob.Send(1, Make([](uint8_t* o) { return WriteNumberOnly(ApplMessage::AutoAssign, o); }));
     Settle();
@@ -315,11 +308,7 @@ TEST_F(SessionTest, TheHostAnswersWhatIsAskedOfIt) {
         ASSERT_EQ(p->Of(ApplMessage::ClanAssignment).size(), 2u);
         EXPECT_EQ(p->Of(ApplMessage::ClanAssignment)[0].channel, NetChannel::Reliable);
     }
-    ClanTable[0] = savedTable[0];
-    ClanTable[1] = savedTable[1];
-    ClanCount = savedCount;
-    for (construct* u : units) FreeConstruct(u);
-    DeleteConstructPool(ema);
+    DeletePlayer(extra[0]);
 
     // A purchase the host cannot charge changes nothing and sends nothing.
     ann.received.clear();
@@ -332,6 +321,26 @@ TEST_F(SessionTest, TheHostAnswersWhatIsAskedOfIt) {
     EXPECT_STREQ(FindIDPlayer(ann.id())->unitType, "MovieCamera");
     EXPECT_NE(Log().find("WANTCHANGE Ann(GAJeep)\n"), std::string::npos);
     EXPECT_NE(Log().find("BYEBYE 1\n"), std::string::npos);
+
+    // With the funds: charged, and every machine hears of the vehicle; the vehicle is made on the game
+    // thread. A vehicle her side does not sell, or none at all, is refused with a line in the log.
+    PlayerCell* annCell = FindIDPlayer(ann.id());
+    annCell->funds = 600;
+    for (const char* type : {"EMAJeep", "Zeppelin", "GAJeep"}) {
+        want.assign(kWantChangeUnitSize, 0);
+        want.resize(WriteWantChangeUnit(type, want.data()));
+        ann.Send(1, want);
+    }
+    MPDeferredFlags = 0;
+    Settle();
+    ASSERT_EQ(ann.Of(ApplMessage::UnitChange).size(), 1u);
+    EXPECT_EQ(bob.Of(ApplMessage::UnitChange).size(), 1u);
+    EXPECT_EQ(annCell->funds, 100);
+    EXPECT_STREQ(annCell->unitType, "GAJeep");
+    EXPECT_EQ(annCell->flags & 0x280, 0x200u);
+    EXPECT_EQ(MPDeferredFlags, kDeferChangeUnit);
+    EXPECT_NE(Log().find("CheckFunds: unknown unit EMAJeep for Ann\n"), std::string::npos);
+    EXPECT_NE(Log().find("CheckFunds: unknown unit Zeppelin for Ann\n"), std::string::npos);
 }
 
 // Input and the units' state go unreliably, sequenced; everything the machines must agree on goes

@@ -26,6 +26,7 @@
 #include "world/ConstructPool.h"
 #include "game/CutScenes.h"
 #include "game/Level.h"
+#include "net/Multiplayer.h"
 #include "world/Level.h"
 #include "world/Player.h"
 #include "world/Terrain.h"

@@ -31,6 +31,8 @@ std::vector<uint8_t> DemoIslandWorld();
 // The island with the G.A. group at the camp on the road instead of the outpost (the tutorial's targets).
 std::vector<uint8_t> DemoIslandWorldWithTargetsAtCamp();
 // The same island with other action units.
+// The island's own action units (the task force and the G.A. outpost's jeeps), for a map that adds more.
+void AddIslandActionUnits(datakit::WorldFile& w);
 std::vector<uint8_t> DemoIslandWorldWith(const std::function<void(datakit::WorldFile&)>& actionUnits);
 // A place of the island in world units (16.16 x and z of its centre, radius): "ema_base", "ga_outpost",
 // "camp" (the flat sites), "lake", "ford" (the river's shallows, crossed by the road), "hill" (the snowy

@@ -437,6 +437,8 @@ DemoPlace DemoIslandPlace(const std::string& name) {
     return {0, 0, 0};
 }
 
+void AddIslandActionUnits(datakit::WorldFile& w) { AddActionUnits(w); }
+
 std::vector<uint8_t> DemoIslandWorld() { return DemoIslandWorldWith(AddActionUnits); }
 
 std::vector<uint8_t> DemoIslandWorldWithTargetsAtCamp() {
