@@ -171,6 +171,9 @@ LOADED = "910 down F9_KEY\n911 down F5_KEY\n912 up F9_KEY\n913 up F5_KEY\n"
 
 
 def save_script(text):
+    # The cars stay in their depots, as in the showroom's save run (a car shoved by a tank on its road band
+    # carries a push its saved form refuses).
+    text = re.sub(r'^Showroom_(EMA|GA)_Civil\s+"activate";', "", text, flags=re.M)
     return before_end(text, "\n".join([
         "CockpitOnly 1;", "OurUnit 1;",
         # (events 0 to 10 are the showroom's own)

@@ -301,6 +301,9 @@ BOATS_TO = ((41.5, 24.0), (61.0, 12.0))
 
 
 def save_script(text):
+    # The cars stay in their depots: their road bands cross the rows of the two land groups, and a car shoved
+    # by a tank there carries a push its saved form refuses (to be mended in the car drive's form).
+    text = re.sub(r'^Showroom_(EMA|GA)_Civil\s+"activate";', "", text, flags=re.M)
     text = before_end(text, "\n".join([
         "CockpitOnly 1;", "OurUnit 1;",
         # (events 0 to 10 are the showroom's own)

@@ -433,8 +433,12 @@ const char* ChainDrive_checkSaved(const uint8_t* in) {
     if (!Within(d.contacts, 0, kMostContacts)) return "the drive's contact count is out of range";
     for (float v : {d.throttleInc[0], d.throttleInc[1], d.lockRecenterRate, d.chainAnimScale})
         if (!std::isfinite(v)) return "a drive rate is not a number";
-    for (float v : {d.throttle, d.differential, d.wantedThrottle, d.wantedDifferential})
+    for (float v : {d.throttle, d.differential})
         if (!std::isfinite(v) || std::fabs(v) > 1.0f) return "the throttle or differential is outside -1..1";
+    // The AI asks for up to four times the differential and three times the reverse throttle when it turns
+    // toward a target (the drive itself stays within -1..1).
+    for (float v : {d.wantedThrottle, d.wantedDifferential})
+        if (!std::isfinite(v) || std::fabs(v) > 4.0f) return "the wanted throttle or differential is outside -4..4";
     if (!DriveSpeed(d.speed)) return "the drive's speed is out of range";
     if (!Within(d.verticalVelocity, -kMostVerticalVelocity, kMostVerticalVelocity))
         return "the drive's vertical velocity is out of range";

@@ -84,11 +84,22 @@ TEST(ModuleSaved, EachFormComesBackAsItWasWrittenAndHoldsNoAddress) {
     chain.throttle = -0.5f;
     chain.differential = 0.25f;
     chain.chainAnimScale = 1.5f;
+    // What the AI asks for while it turns toward a target, beyond the drive's own -1..1: a saved game taken
+    // then is loaded (such games were refused).
+    chain.wantedDifferential = -4.0f;
+    chain.wantedThrottle = -3.0f;
     chain.accessType = static_cast<int32_t>(AccessType::Land1);
     chain.contacts = 10;
     std::vector<uint8_t> chainForm(kChainDriveSavedSize);
     ChainDrive_putSaved(&chain, chainForm.data());
     EXPECT_EQ(ChainDrive_checkSaved(chainForm.data()), nullptr);
+    for (float wanted : {4.5f, -5.0f}) {
+        ChainDrive beyond = chain;
+        beyond.wantedDifferential = wanted;
+        std::vector<uint8_t> form(kChainDriveSavedSize);
+        ChainDrive_putSaved(&beyond, form.data());
+        EXPECT_STREQ(ChainDrive_checkSaved(form.data()), "the wanted throttle or differential is outside -4..4");
+    }
     ChainDrive chainBack{};
     ChainDrive_getSaved(&chainBack, chainForm.data());
     EXPECT_EQ(chainBack.speed, -800);
