@@ -26,8 +26,8 @@ import struct
 import sys
 import tempfile
 
-from showroom import (before_end, chunks, differing, finish, make_tree, quicksave, quicksaves, start, variables,
-                      write_input)
+from showroom import (before_end, cars_in_depots, chunks, differing, finish, make_tree, quicksave, quicksaves, start,
+                      variables, without_groups, write_input)
 
 FLYERS = ["EMAHeli", "EMAHarrier", "GAAirBike"]
 # The ground of the base's flat concrete (world units) and one tile.
@@ -82,8 +82,7 @@ def unit_positions(data, au):
 
 def fly_script(unit_type):
     def edit(text):
-        text = re.sub(r'^(Showroom_(EMA|GA)(_Boats|_Air|_Fixed|_Civil|_Rail)?|Showroom_Wreck)\s+"activate";', "", text,
-                      flags=re.M)
+        text = without_groups(text)
         text = re.sub(r'^event_timed_\d+\s.*$', "", text, flags=re.M)
         lane = "Test_" + unit_type
         return before_end(text, "\n".join([
@@ -171,9 +170,7 @@ LOADED = "910 down F9_KEY\n911 down F5_KEY\n912 up F9_KEY\n913 up F5_KEY\n"
 
 
 def save_script(text):
-    # The cars stay in their depots, as in the showroom's save run (a car shoved by a tank on its road band
-    # carries a push its saved form refuses).
-    text = re.sub(r'^Showroom_(EMA|GA)_Civil\s+"activate";', "", text, flags=re.M)
+    text = cars_in_depots(text)
     return before_end(text, "\n".join([
         "CockpitOnly 1;", "OurUnit 1;",
         # (events 0 to 10 are the showroom's own)

@@ -85,6 +85,18 @@ def finish(run, name):
     return out
 
 
+def without_groups(text):
+    """The showroom with none of its groups: only what a run activates itself."""
+    return re.sub(r'^(Showroom_(EMA|GA)(_Boats|_Air|_Fixed|_Civil|_Rail)?|Showroom_Wreck)\s+"activate";', "", text,
+                  flags=re.M)
+
+
+def cars_in_depots(text):
+    """The cars stay in their depots: their road bands cross the rows of the two land groups, and a car shoved
+    by a tank there carries a push its saved form refuses (to be mended in the car drive's form)."""
+    return re.sub(r'^Showroom_(EMA|GA)_Civil\s+"activate";', "", text, flags=re.M)
+
+
 def before_end(text, lines):
     text, n = re.subn(r"^end\s*$", lines + "\nend", text, count=1, flags=re.M)
     if n != 1:
@@ -156,8 +168,7 @@ def quicksave(tree):
 def type_script(unit_type):
     """The showroom with only the type's test unit and the dummies, and the conditions that count."""
     def edit(text):
-        text = re.sub(r'^(Showroom_(EMA|GA)(_Boats|_Air|_Fixed|_Civil|_Rail)?|Showroom_Wreck)\s+"activate";', "", text,
-                      flags=re.M)
+        text = without_groups(text)
         text = re.sub(r'^event_timed_\d+\s.*$', "", text, flags=re.M)
         text = re.sub(r'^ARAB_hostility\s.*$', 'ARAB_hostility      "HOSTILE" "EMA";', text, flags=re.M)
         lane = "Test_" + unit_type
@@ -301,9 +312,7 @@ BOATS_TO = ((41.5, 24.0), (61.0, 12.0))
 
 
 def save_script(text):
-    # The cars stay in their depots: their road bands cross the rows of the two land groups, and a car shoved
-    # by a tank there carries a push its saved form refuses (to be mended in the car drive's form).
-    text = re.sub(r'^Showroom_(EMA|GA)_Civil\s+"activate";', "", text, flags=re.M)
+    text = cars_in_depots(text)
     text = before_end(text, "\n".join([
         "CockpitOnly 1;", "OurUnit 1;",
         # (events 0 to 10 are the showroom's own)
