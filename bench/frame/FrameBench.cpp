@@ -338,6 +338,7 @@ int main(int argc, char** argv) {
         }
         if (!ran) return 1;
         if (picture) WritePicture(std::string(picture) + "_" + view + ".bmp");
+        if (only) break;  // the views after it are not set up for nothing (the fight runs the world a while)
     }
     return 0;
 }
