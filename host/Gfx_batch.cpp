@@ -7,6 +7,7 @@
 // same. A caller that has to wait for the workers draws with them.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -34,6 +35,39 @@ void Await(const Ready& ready) {
             std::this_thread::yield();
         }
     }
+}
+
+// Waits until a counter reaches its target: spinning briefly, yielding for up to kYieldWait, then asleep
+// until the thread that brings it to the target wakes it (Finish). On a machine busy with other programs a
+// waiter that only spins and yields takes processor time from the very threads it waits for; on a quiet
+// one most waits end before it sleeps, which spares them the wake-up.
+constexpr std::chrono::microseconds kYieldWait{100};
+
+template <class T>
+void AwaitCount(std::atomic<T>& counter, T target) {
+    std::chrono::steady_clock::time_point sleepAt{};
+    for (int spins = 0;; ++spins) {
+        const T seen = counter.load(std::memory_order_acquire);
+        if (seen == target) return;
+        if (spins < 256) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            continue;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (spins == 256) sleepAt = now + kYieldWait;
+        if (now < sleepAt)
+            std::this_thread::yield();
+        else
+            counter.wait(seen, std::memory_order_acquire);
+    }
+}
+
+// Counts one piece of work done; the one that completes the count wakes those asleep in AwaitCount.
+template <class T>
+void Finish(std::atomic<T>& counter, T target) {
+    if (counter.fetch_add(1, std::memory_order_release) + 1 == target) counter.notify_all();
 }
 
 // One batch being drawn: the set-up chunks and the bands, handed out and counted.
@@ -78,9 +112,9 @@ void Work(Job& j) {
         const size_t chunk = j.nextChunk.fetch_add(1, std::memory_order_relaxed);
         if (chunk >= j.chunks) break;
         SetUpChunk(b, chunk);
-        j.chunksDone.fetch_add(1, std::memory_order_release);
+        Finish(j.chunksDone, j.chunks);
     }
-    Await([&] { return j.chunksDone.load(std::memory_order_acquire) == j.chunks; });
+    AwaitCount(j.chunksDone, j.chunks);
     for (;;) {
         const int band = j.nextBand.fetch_add(1, std::memory_order_relaxed);
         if (band >= b.bands) break;
@@ -89,7 +123,7 @@ void Work(Job& j) {
             const Primitive& prim = b.prims[i];
             RasterPrimitive(b.pipelines[prim.pipeline], prim, y0, y1);
         }
-        j.bandsDone.fetch_add(1, std::memory_order_release);
+        Finish(j.bandsDone, b.bands);
     }
 }
 
@@ -220,7 +254,7 @@ uint32_t AddToBatch(Batch* b, const Primitive& prim, int top, int bottom, double
 void WaitForWorkers() {
     if (!g_posted) return;
     Work(g_job);
-    Await([] { return g_job.Done(); });
+    AwaitCount(g_job.bandsDone, g_job.batch->bands);
     Pool().Retire();
     g_posted = false;
     EmptyBatch(g_job.batch);
