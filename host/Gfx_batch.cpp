@@ -23,20 +23,6 @@ int g_threadSetting = 0;  // one thread per core unless told otherwise
 constexpr size_t kChunk = 128;  // triangles set up by a worker at a time
 constexpr int kWatchSpins = 2000;  // pauses a worker waits for the next batch before it sleeps (some 50 us)
 
-// Waits, spinning briefly and then yielding, until ready() holds.
-template <class Ready>
-void Await(const Ready& ready) {
-    for (int spins = 0; !ready(); ++spins) {
-        if (spins < 256) {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        } else {
-            std::this_thread::yield();
-        }
-    }
-}
-
 // Waits until a counter reaches its target: spinning briefly, yielding for up to kYieldWait, then asleep
 // until the thread that brings it to the target wakes it (Finish). On a machine busy with other programs a
 // waiter that only spins and yields takes processor time from the very threads it waits for; on a quiet
@@ -158,7 +144,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             job_ = nullptr;
         }
-        Await([this] { return active_.load(std::memory_order_acquire) == 0; });
+        AwaitCount(active_, 0);
     }
 
 private:
@@ -174,7 +160,7 @@ private:
                 active_.fetch_add(1, std::memory_order_relaxed);
             }
             Work(*job);
-            active_.fetch_sub(1, std::memory_order_release);
+            if (active_.fetch_sub(1, std::memory_order_release) == 1) active_.notify_all();
             // The next batch often follows soon (a frame hands several over): watch for it a little while
             // before sleeping, which saves it the wake-up.
             for (int spin = 0; spin < kWatchSpins && latest_.load(std::memory_order_acquire) == seen; ++spin) {
