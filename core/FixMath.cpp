@@ -205,6 +205,8 @@ int32_t Rand15() {
     return static_cast<int32_t>((Rand15State >> 16) & 0x7FFF);
 }
 
+void SeedRand15(uint32_t seed) { Rand15State = seed; }
+
 void ResetRandomGenerators() {
     RandomState1 = kRandomSeed;
     RandomState2 = kRandomSeed;

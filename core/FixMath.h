@@ -62,6 +62,8 @@ float RandomInRange(float low, float high);
 // A value from 0 to 32767 of a third, linear congruential generator of our own (seed 1 at start-up): the
 // small generator that effects draw their jitter from.
 int32_t Rand15();
+// Restarts the third generator from a seed of the caller's (the round rules seed it with the time).
+void SeedRand15(uint32_t seed);
 // The three generators back to their start-up seeds (tests that need a known sequence).
 void ResetRandomGenerators();
 

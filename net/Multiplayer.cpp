@@ -16,6 +16,7 @@
 #include "ai/AUDef.h"
 #include "ai/Clan.h"
 #include "core/Files.h"
+#include "core/FixMath.h"
 #include "core/Keys.h"
 #include "hud/MousePtr.h"
 #include "hud/TFView.h"
@@ -102,14 +103,6 @@ namespace {
 
 constexpr uint32_t kWaiting = 0x1, kBuying = 0x2, kFighting = 0x4, kEmaWins = 0x8, kGaWins = 0x10;
 constexpr uint32_t kRoundOver = kEmaWins | kGaWins;
-
-// The start slots are drawn from a 15-bit generator of the round rules' own, seeded with the time when
-// the positions are chosen (the game's other generators keep their sequences).
-uint32_t SlotSeed = 1;
-int32_t SlotRandom() {
-    SlotSeed = SlotSeed * 1103515245u + 12345u;
-    return static_cast<int32_t>((SlotSeed >> 16) & 0x7fff);
-}
 
 double ElapsedSeconds() { return (TimerNow() - PhaseStartTime) * 0.01; }
 
@@ -228,13 +221,14 @@ void FundRaiseAll() {
 }
 
 void ChooseStartPositions() {
-    SlotSeed = static_cast<uint32_t>(static_cast<int64_t>(TimerNow()));
+    // The slots come from the game's 15-bit generator, seeded with the time the positions are chosen.
+    SeedRand15(static_cast<uint32_t>(static_cast<int64_t>(TimerNow())));
     int slots[kMaxPlayers] = {};
     for (int i = 0; i < PlayerCount && i < kMaxPlayers; ++i) {
         int slot;
         bool taken;
         do {
-            slot = (SlotRandom() & 15) + 1;
+            slot = (Rand15() & 15) + 1;
             taken = std::find(slots, slots + i, slot) != slots + i;
         } while (taken);
         slots[i] = slot;

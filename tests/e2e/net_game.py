@@ -137,7 +137,7 @@ def join_script(port_text, chat=None, quit=False):
 
 
 class Game:
-    def __init__(self, karvonel, demo, work, name, port, script, settings=None):
+    def __init__(self, karvonel, demo, work, name, port, script, settings=None, edit=None):
         self.name = name
         self.tree = os.path.join(work, name)
         copy_demo_tree(demo, self.tree, without_saved_games=True)
@@ -146,6 +146,8 @@ class Game:
         for stale in ('MPLog.txt', 'go_chat', 'go_quit', 'never', 'go_welcome', 'go_side', 'go_buy'):
             if os.path.exists(os.path.join(self.tree, stale)):
                 os.remove(os.path.join(self.tree, stale))
+        if edit:
+            edit(self.tree)  # the caller's change to this copy of the tree
         script_path = os.path.join(work, name + '.txt')
         script.write(script_path)
         self.proc = subprocess.Popen([karvonel, '--data', self.tree, '--headless', '--frames', '200000',

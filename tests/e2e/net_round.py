@@ -8,7 +8,10 @@ ask for a side while the sides are two apart, lets the host choose too (the G.A.
 the host starts the round (the buy phase, everyone's funds raised to 500). Each buys the
 first vehicle of his side's list (Hal and Bob the E.M.A. "Ranger", Ann the G.A. "Sting"): the host charges
 the joiners' purchases and every machine makes the three vehicles. When the buy time is over, every machine
-is in the fight phase. Checked from each process's "MPLog.txt".
+is in the fight phase. The host's copy of the map's script destroys Ann's vehicle whenever it stands (a
+repeat event, DESTROYAU), so the G.A. are wiped out: the host sees the E.M.A. win the round, and after the
+win message every machine is in the next buy phase at new start positions with its funds raised again.
+Checked from each process's "MPLog.txt".
 
 A hostile peer joins before the round (the E.M.A. two, the G.A. none): a side asked for past the balance
 rule, a purchase it cannot pay, a vehicle name no side sells, and sides, vehicles and a round status sent as
@@ -17,6 +20,7 @@ if it were the host change nothing on the others. Then the host quits: Ann, who 
 
 usage: net_round.py KARVONEL NETPEER DEMO_DIR
 """
+import os
 import re
 import struct
 import sys
@@ -120,16 +124,31 @@ def hostile(peer, games, port):
                 raise SystemExit('%s took "%s" from the hostile peer' % (g.name, wrong))
 
 
+def destroy_ann(tree):
+    """The host's copy of the map's script destroys the vehicle of "multi2", the action unit the host gives
+    the second player to enter (Ann), whenever it stands: the round's scripted wipe-out of the G.A."""
+    path = os.path.join(tree, 'Scripts', 'Multi01.txt')
+    with open(path, encoding='latin-1') as f:
+        text = f.read()
+    rules = ('Ann_Stands_A_0      "INTACT" "multi2";\n'
+             'event_repeat_0      "Ann_Stands" "DESTROYAU" "multi2";\n')
+    text, n = re.subn(r'^end\s*$', rules + 'end', text, count=1, flags=re.M)
+    if n != 1:
+        raise SystemExit('no "end" in ' + path)
+    with open(path, 'w', encoding='latin-1') as f:
+        f.write(text)
+
+
 def main(karvonel, netpeer, demo):
     port = free_port()
     games = []
     peer = None
     with tempfile.TemporaryDirectory() as work:
         try:
-            def start(name, script):
-                return Game(karvonel, demo, work, name, port, script, settings=SETTINGS % name)
+            def start(name, script, edit=None):
+                return Game(karvonel, demo, work, name, port, script, settings=SETTINGS % name, edit=edit)
 
-            hal = start('Hal', host_script())
+            hal = start('Hal', host_script(), destroy_ann)
             games.append(hal)
             hal.expect('log', r'HOSTSESSION 0\.0\.0\.0:%d for 8 players' % port)
             ann = start('Ann', join_script(SIDE_AUTO))
@@ -176,9 +195,16 @@ def main(karvonel, netpeer, demo):
                 for who, unit in (('Hal', 'EMAJeep'), ('Ann', 'GAJeep'), ('Bob', 'EMAJeep')):
                     g.expect('log', r'INIT UNIT: %s\(%s\)' % (who, unit))
 
-            # The buy time runs out: the fight.
+            # The buy time runs out: the fight. The host's script has destroyed the G.A.'s only vehicle
+            # (Ann's), so the E.M.A. win the round at once; after the win message the host begins the next
+            # buy phase at new start positions and raises everyone's funds again.
             for g in (ann, bob):
                 g.expect('log', r'GAMESTATUS 4', wait=120)
+            hal.expect('log', r'ROUND OVER EMA', wait=120)
+            for g in (ann, bob):
+                g.expect('log', r'(?s)START POSITIONS.*START POSITIONS', wait=120)
+                g.expect('log', r'(?s)FUNDRAISE 500.*FUNDRAISE 500')
+                g.expect('log', r'(?s)GAMESTATUS 4.*GAMESTATUS 2')
 
             # The host quits; Ann takes over and the round goes on under her.
             hal.go('go_quit')
