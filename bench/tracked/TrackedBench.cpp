@@ -8,7 +8,9 @@
 // theirs up when they are placed and run without marks. They are busy every tick, as in a networked game
 // (in a single-player level the pool of the units ticked every second tick holds 256). The second figure
 // mixes the wheeled types in: the same 500 units drawn in turn from the four tracked and the seven wheeled
-// types (the launchers, the jeeps, the cool jeep, the gun carrier, the hummer and the off-road car).
+// types (the launchers, the jeeps, the cool jeep, the gun carrier, the hummer and the off-road car),
+// driving and turning without firing (firing, their salvos' trails, their quick guns and the dust overfill
+// the 1024 places of the pool of what is ticked every tick).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -118,18 +120,23 @@ bool BuildScene(bool mixed) {
     }
     if (built >= 0) return built == 1;
     builtMixed = mixed;
-    const char* env = std::getenv("KV_DEMO");
-    const std::string dir = std::filesystem::absolute(env && *env ? env : "build/bench/demo").string();
-    built = 0;
-    if (!std::filesystem::exists(dir + "/Scripts/Showroom.txt")) return false;
-    host::SetHeadless(true);
-    host::SetWorkingDirectory(dir.c_str());
-    qzpk_init("Vexa.qzp");
-    ReadConfigFile("Vexa.cfg");
-    ReadRules("app/rules");
-    ReadPathsFile("app/paths");
-    OpenDisplay();
-    InitGameData();
+    // The tree and the game's data are entered once; each scene is a level of its own.
+    static bool entered = false;
+    if (!entered) {
+        const char* env = std::getenv("KV_DEMO");
+        const std::string dir = std::filesystem::absolute(env && *env ? env : "build/bench/demo").string();
+        built = 0;
+        if (!std::filesystem::exists(dir + "/Scripts/Showroom.txt")) return false;
+        host::SetHeadless(true);
+        host::SetWorkingDirectory(dir.c_str());
+        qzpk_init("Vexa.qzp");
+        ReadConfigFile("Vexa.cfg");
+        ReadRules("app/rules");
+        ReadPathsFile("app/paths");
+        OpenDisplay();
+        InitGameData();
+        entered = true;
+    }
     snprintf(MissionName, sizeof MissionName, "Showroom");
     InitLevel(0);
     Driver = CreatePlayer("driver");
@@ -178,7 +185,15 @@ void WorldTick500(benchmark::State& state, bool mixed) {
     int tick = 0;
     const auto step = [&] {
         // The steering axis sweeps slowly, so the hulls turn while they drive.
-        in.axes[0] = static_cast<int16_t>((tick++ * 64) & 0xFFFF);
+        in.axes[0] = static_cast<int16_t>((tick * 64) & 0xFFFF);
+        // The mixed scene drives without firing: 500 units and what the wheeled launchers' salvos, the quick
+        // guns and the dust put in the air overfill the 1024 places of the pool ticked every tick (a level's
+        // limit: the game stops with "Too many constructs").
+        if (mixed) {
+            SetInputKey(&in, static_cast<int>(PilotKey::FIRE1), false);
+            SetInputKey(&in, static_cast<int>(PilotKey::FIRE2), false);
+        }
+        ++tick;
         Driver->unitBefore = Driver->unitNow;
         Driver->unitNow = in;
         WorldTick(1, 1);
