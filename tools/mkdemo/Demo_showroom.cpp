@@ -9,6 +9,7 @@
 //
 // A new vehicle type is one more row of kShowroomTypes; another folder of a type one more row of
 // kShowroomVariants (a test lane "Test_<unit>" of its own).
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -79,7 +80,8 @@ datakit::WorldAUDef Group(const char* name, int32_t clan) {
 
 void AddShowroomUnits(datakit::WorldFile& w) {
     // The task force in a row across the base (tile x 19, z from 44.7); the G.A. group in a row across the
-    // outpost (tile x 51, z from 15.3: its second unit stands clear of the G.A. car's road along z 16).
+    // outpost (tile x 51, z from 16.4 to 24.2: north of the G.A. car's road along z 16, which a unit standing
+    // on it would block, however many units the row holds).
     // The boats and the aircraft are action units of their own: the boats cannot reach the land groups'
     // fight, and a side's land group is gone when its land units are.
     datakit::WorldAUDef ema = Group("Showroom_EMA", 0);
@@ -94,6 +96,8 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     for (const char* type : kShowroomTypes)
         land += IsBoat(type) || Flies(type) || IsStanding(type) || IsCivil(type) || IsRail(type) ? 0 : 1;
     const double apart = land > 12 ? 8.8 / (land - 1) : 0.8;
+    const double gaFirst = kGACarZ + 0.4;
+    const double gaApart = land > 1 ? std::min(0.8, (24.2 - gaFirst) / (land - 1)) : 0.8;
     datakit::WorldAUDef emaFixed = Group("Showroom_EMA_Fixed", 0);
     datakit::WorldAUDef gaFixed = Group("Showroom_GA_Fixed", 1);
     datakit::WorldAUDef emaCivil = Group("Showroom_EMA_Civil", 0);
@@ -131,7 +135,7 @@ void AddShowroomUnits(datakit::WorldFile& w) {
             continue;
         }
         ema.lists[0].push_back({type, 100, Place(19.0, 44.7 + apart * z, kFacingPlusX), std::nullopt});
-        if (!TaskForceOnly(type)) ga.lists[1].push_back({type, 100, Place(51.0, 15.3 + apart * z, kFacingMinusX), std::nullopt});
+        if (!TaskForceOnly(type)) ga.lists[1].push_back({type, 100, Place(51.0, gaFirst + gaApart * z, kFacingMinusX), std::nullopt});
         z += 1.0;
     }
     w.AUDef(ema, 7);
