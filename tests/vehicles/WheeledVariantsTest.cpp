@@ -39,7 +39,9 @@ FixMatrix Turned(const construct* parent, int32_t yaw, int32_t pitch) {
     MulMatrix(&out, reinterpret_cast<const FixMatrix*>(parent->orient), &turn);
     return out;
 }
-bool SameOrient(const construct* part, const FixMatrix& m) { return std::memcmp(part->orient, m.m, sizeof m.m) == 0; }
+bool SameOrient(const construct* part, const FixMatrix& m) {
+    return std::memcmp(part->orient, m.m, sizeof m.m) == 0;
+}
 
 class WheeledVariants : public Showroom {
 public:
@@ -72,7 +74,8 @@ TEST_F(WheeledVariants, TheCoolJeepsWheelsHangFromTheirStrutsOnlyWhenItsFolderHa
     } cases[] = {{"showroom", true, kCoolJeepSprungParts}, {"plain lane", false, kCoolJeepPlainParts}};
     for (const auto& cs : cases) {
         SCOPED_TRACE(cs.where);
-        construct* c = cs.sprung ? Unit("Showroom_EMA", "EMACoolJeep") : Lane("EMACoolJeepPlain", "EMACoolJeep");
+        construct* c =
+            cs.sprung ? Unit("Showroom_EMA", "EMACoolJeep") : Lane("EMACoolJeepPlain", "EMACoolJeep");
         ASSERT_NE(c, nullptr);
         auto* b = static_cast<EMACoolJeepBlock*>(c->itfcData);
         ASSERT_EQ(c->subCount, cs.parts);
@@ -90,10 +93,11 @@ TEST_F(WheeledVariants, TheCoolJeepsWheelsHangFromTheirStrutsOnlyWhenItsFolderHa
                 parent = strut;
             }
             const construct* wheel = c->subs[CoolJeepWheelSlot(cs.sprung, n)];
-            EXPECT_TRUE(SameOrient(wheel, Turned(parent, n < 2 ? steer - kQuarterTurn : -kQuarterTurn, roll)));
+            EXPECT_TRUE(
+                SameOrient(wheel, Turned(parent, n < 2 ? steer - kQuarterTurn : -kQuarterTurn, roll)));
             // The wheel sits at its parent's place plus its offset turned by the parent.
             const int32_t* off = wheel->lod[0]->parentOffset[0] != kOffsetUnset ? wheel->lod[0]->parentOffset
-                                                                                 : wheel->lod[0]->anchor;
+                                                                                : wheel->lod[0]->anchor;
             FixVec at;
             const FixVec o{off[0], off[1], off[2]};
             RotateVecT(&at, reinterpret_cast<const FixMatrix*>(parent->orient), &o);
@@ -104,7 +108,8 @@ TEST_F(WheeledVariants, TheCoolJeepsWheelsHangFromTheirStrutsOnlyWhenItsFolderHa
         EXPECT_TRUE(SameOrient(top, Turned(c, b->turret.yaw, kQuarterTurn)));
         EXPECT_TRUE(SameOrient(c->subs[kCoolJeepGun], Turned(top, -kQuarterTurn, b->turret.pitch)));
         // The cockpit looks along the gun.
-        EXPECT_EQ(std::memcmp(b->head.unit.insideOrient, c->subs[kCoolJeepGun]->orient, sizeof(int32_t) * 9), 0);
+        EXPECT_EQ(std::memcmp(b->head.unit.insideOrient, c->subs[kCoolJeepGun]->orient, sizeof(int32_t) * 9),
+                  0);
     }
 }
 
@@ -115,7 +120,9 @@ TEST(Car4WDWheels, TheFolderGivesFourSixOrEightWheelsAndTheFrontPairsSteer) {
         bool front2, rear2;
         int wheels;
         std::vector<int> steering;
-    } cases[] = {{false, false, 4, {0, 1}}, {false, true, 6, {0, 1}}, {true, false, 8, {0, 1, 4, 5}},
+    } cases[] = {{false, false, 4, {0, 1}},
+                 {false, true, 6, {0, 1}},
+                 {true, false, 8, {0, 1, 4, 5}},
                  {true, true, 8, {0, 1, 4, 5}}};
     for (const auto& cs : cases) {
         SCOPED_TRACE(std::to_string(cs.front2) + " " + std::to_string(cs.rear2));
@@ -160,9 +167,7 @@ TEST_F(WheeledVariants, TheOffRoadCarsWheelsFollowItsFolder) {
 // The carrier's wheels: the front pair turns with the steering, the middle pair stays straight, the rear
 // pair turns as far the other way (an odd angle too).
 TEST(ManticorSteering, TheRearPairTurnsAgainstTheFront) {
-    const struct {
-        int32_t steer;
-    } cases[] = {{0}, {1}, {-1}, {24000}, {-23999}};
+    const struct { int32_t steer; } cases[] = {{0}, {1}, {-1}, {24000}, {-23999}};
     for (const auto& cs : cases) {
         SCOPED_TRACE(cs.steer);
         EXPECT_EQ(ManticorWheelYaw(0, cs.steer), cs.steer - kQuarterTurn);
@@ -193,7 +198,8 @@ TEST_F(WheeledVariants, TheCarriersWheelsSteerOnTheirStruts) {
             return out;
         }();
         EXPECT_TRUE(SameOrient(strut, level));
-        EXPECT_TRUE(SameOrient(c->subs[ManticorWheelSlot(n)], Turned(strut, ManticorWheelYaw(n, steer), roll)));
+        EXPECT_TRUE(
+            SameOrient(c->subs[ManticorWheelSlot(n)], Turned(strut, ManticorWheelYaw(n, steer), roll)));
     }
 }
 
@@ -205,12 +211,13 @@ TEST(ManticorFlaps, TheFlapsOpenStandingAndCloseDrivingWithinTheirStops) {
         int k;
         int32_t nextAngle, nextRate;
     } cases[] = {
-        {0, 0, 0, 200, 200},          {0, 0, 1, 400, 400},           {0, -50, 0, 200, 200},
-        {51400, 0, 0, 51471, 0},      {51471, 0, 1, 51471, 0},       {1000, 30, 0, 800, -200},
-        {100, 30, 0, 0, 0},           {300, 30, 1, 0, 0},            {0, 1, 0, 0, 0},
+        {0, 0, 0, 200, 200},     {0, 0, 1, 400, 400},     {0, -50, 0, 200, 200},
+        {51400, 0, 0, 51471, 0}, {51471, 0, 1, 51471, 0}, {1000, 30, 0, 800, -200},
+        {100, 30, 0, 0, 0},      {300, 30, 1, 0, 0},      {0, 1, 0, 0, 0},
     };
     for (const auto& cs : cases) {
-        SCOPED_TRACE(std::to_string(cs.angle) + " " + std::to_string(cs.speed) + " k " + std::to_string(cs.k));
+        SCOPED_TRACE(std::to_string(cs.angle) + " " + std::to_string(cs.speed) + " k " +
+                     std::to_string(cs.k));
         int32_t angle = cs.angle, rate = 12345;
         ManticorFlapStep(&angle, &rate, cs.speed, cs.k);
         EXPECT_EQ(angle, cs.nextAngle);
@@ -252,8 +259,12 @@ TEST_F(WheeledVariants, TheCarriersShotPushesRocksAndShakesANearCamera) {
     construct* c = Unit("Showroom_EMA", "EMAManticor");
     auto* b = static_cast<EMAManticorBlock*>(c->itfcData);
     const int k = c->busyLevel;
-    SetSoundViewHooks([](int32_t p[3]) { std::memcpy(p, g_cameraAt, sizeof g_cameraAt); return true; },
-                      [](int, int, float strength) { g_shook = strength; });
+    SetSoundViewHooks(
+        [](int32_t p[3]) {
+            std::memcpy(p, g_cameraAt, sizeof g_cameraAt);
+            return true;
+        },
+        [](int, int, float strength) { g_shook = strength; });
     const struct {
         int32_t distance;
         float shake;  // -1: none
@@ -346,7 +357,8 @@ TEST_F(WheeledVariants, TheAIFiresTheGuidedWeaponOnlyAtItsLockAndTheCarrierWitho
         // The target straight ahead of the gun at a range both weapons reach.
         const construct* gun = turret->gun;
         const int32_t range = 60000;
-        for (int i = 0; i < 3; ++i) t->pos[i] = gun->pos[i] + int32_t((int64_t(gun->orient[6 + i]) * range) >> 15);
+        for (int i = 0; i < 3; ++i)
+            t->pos[i] = gun->pos[i] + int32_t((int64_t(gun->orient[6 + i]) * range) >> 15);
         Clan* clan = c->clan;
         clan->threats[clan->threatCount++].con = t;
         SetUnitTarget(c, t, 3, 0);
@@ -486,7 +498,8 @@ TEST_F(WheeledVariants, TheOffRoadCarsFormAndDeath) {
     ab->drive.speed = 321;
     ab->drive.wheelLock = 777;
     int32_t size = 0;
-    auto* form = reinterpret_cast<uint8_t*>(CallItfc(a, ItfcMethod::GETITFCDATA, reinterpret_cast<uintptr_t>(&size)));
+    auto* form =
+        reinterpret_cast<uint8_t*>(CallItfc(a, ItfcMethod::GETITFCDATA, reinterpret_cast<uintptr_t>(&size)));
     EXPECT_EQ(size_t(size), VehicleFormSize(Car4WD_form()));
     EXPECT_EQ(CheckSavedBlock(a->itfc, form, size_t(size)), nullptr);
     CallItfc(other, ItfcMethod::SETITFCDATA, reinterpret_cast<uintptr_t>(form));
@@ -500,7 +513,8 @@ TEST_F(WheeledVariants, TheOffRoadCarsFormAndDeath) {
         size_t at;
         uint32_t value;
         const char* why;
-    } bad[] = {{VehicleFormModuleAt(Car4WD_form(), 1) + kWheelDriveSavedAccessType, 999, "the drive's access type is unknown"},
+    } bad[] = {{VehicleFormModuleAt(Car4WD_form(), 1) + kWheelDriveSavedAccessType, 999,
+                "the drive's access type is unknown"},
                {kVehicleSavedSize - 4, 7, "the death flag is neither 0 nor 1"}};
     for (const auto& cs : bad) {
         SCOPED_TRACE(cs.why);
@@ -510,8 +524,8 @@ TEST_F(WheeledVariants, TheOffRoadCarsFormAndDeath) {
         ASSERT_NE(why, nullptr);
         EXPECT_STREQ(why, cs.why);
         ob->head.state.shield = 5;
-        const std::string fatal =
-            FatalText([&] { CallItfc(other, ItfcMethod::SETITFCDATA, reinterpret_cast<uintptr_t>(copy.data())); });
+        const std::string fatal = FatalText(
+            [&] { CallItfc(other, ItfcMethod::SETITFCDATA, reinterpret_cast<uintptr_t>(copy.data())); });
         EXPECT_EQ(fatal, std::string("Error(Car4WD_itfc): the saved state is damaged: ") + cs.why);
         EXPECT_EQ(ob->head.state.shield, 5) << "a refused form changed the unit";
     }
@@ -540,7 +554,8 @@ TEST_F(WheeledVariants, TheCarriersFormCarriesItsFlapsAndRefusesThemPastTheirSto
     ab->flapRate = 200;
     ob->restValid = 1;
     int32_t size = 0;
-    auto* form = reinterpret_cast<uint8_t*>(CallItfc(a, ItfcMethod::GETITFCDATA, reinterpret_cast<uintptr_t>(&size)));
+    auto* form =
+        reinterpret_cast<uint8_t*>(CallItfc(a, ItfcMethod::GETITFCDATA, reinterpret_cast<uintptr_t>(&size)));
     CallItfc(other, ItfcMethod::SETITFCDATA, reinterpret_cast<uintptr_t>(form));
     EXPECT_EQ(ob->recoil, 66);
     EXPECT_EQ(ob->flapAngle, 30000);

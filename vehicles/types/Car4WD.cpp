@@ -25,16 +25,20 @@ constexpr const char* kName = "Car4WD";
 constexpr int kBlockSize = static_cast<int>(sizeof(Car4WDBlock));
 static_assert(std::is_standard_layout_v<Car4WDBlock> && offsetof(Car4WDBlock, head) == 0);
 // No turret and no sensor; its views leave the player view's inside flag alone.
-constexpr VehicleKind kKind = {kName, kNoModule, offsetof(Car4WDBlock, drive), kNoModule,
-                               offsetof(Car4WDBlock, lighting), true};
+constexpr VehicleKind kKind = {
+    kName, kNoModule, offsetof(Car4WDBlock, drive), kNoModule, offsetof(Car4WDBlock, lighting), true};
 
 constexpr const char* kWheels8[kCar4WDMaxWheels] = {"frwheel",  "flwheel",  "brwheel",  "blwheel",
                                                     "frwheel2", "flwheel2", "brwheel2", "blwheel2"};
 constexpr const char* kWheels6[6] = {"frwheel", "flwheel", "brwheel", "blwheel", "brwheel2", "blwheel2"};
 
-Car4WDBlock* Block(construct* con) { return static_cast<Car4WDBlock*>(con->itfcData); }
+Car4WDBlock* Block(construct* con) {
+    return static_cast<Car4WDBlock*>(con->itfcData);
+}
 
-int WheelCount(const Car4WDBlock* b) { return b->secondFront ? 8 : b->secondRear ? 6 : 4; }
+int WheelCount(const Car4WDBlock* b) {
+    return b->secondFront ? 8 : b->secondRear ? 6 : 4;
+}
 
 construct* Create(Unit* entry, const char* directory) {
     const bool front2 = VehicleHasFile(directory, "frwheel2");
@@ -70,9 +74,9 @@ void Place(construct* con, const PlacementRecord* place) {
     VehiclePlaceHead(con, h, place);
     WheeledInitLighting(con, &b->lighting, "rearlight1", "rearlight2");
     // The drive lights both rear lights and their halos while it brakes.
-    WheelDrive_init(&b->drive, con, 0, NamedBBoardLevel(con, "rearlight1"), NamedBBoardLevel(con, "rearlight2"),
-                    NamedBBoardLevel(con, "rearhalo1"), NamedBBoardLevel(con, "rearhalo2"), nullptr, nullptr,
-                    &h->state.energy);
+    WheelDrive_init(&b->drive, con, 0, NamedBBoardLevel(con, "rearlight1"),
+                    NamedBBoardLevel(con, "rearlight2"), NamedBBoardLevel(con, "rearhalo1"),
+                    NamedBBoardLevel(con, "rearhalo2"), nullptr, nullptr, &h->state.energy);
     CreateUnitAIRecords(con, RestoringGame ? 0 : 1);
     VehicleMakeBusy(con);
 }
@@ -83,7 +87,8 @@ void PlaceParts(construct* con) {
     const int32_t steer = b->drive.wheelLock;
     const int32_t roll = b->drive.wheelAngle;
     for (int i = 0; i < wheels && i < con->subCount; ++i)
-        VehiclePlacePart(con, con->subs[i], Car4WDWheelSteers(wheels, i) ? steer - kQuarterTurn : -kQuarterTurn, roll);
+        VehiclePlacePart(con, con->subs[i],
+                         Car4WDWheelSteers(wheels, i) ? steer - kQuarterTurn : -kQuarterTurn, roll);
     VehicleSetViews(con, &b->head, con->orient);
 }
 
@@ -140,14 +145,23 @@ const SavedModule kSavedModules[] = {
     {SavedModuleKind::Lighting, offsetof(Car4WDBlock, lighting)},
     {SavedModuleKind::WheelDrive, offsetof(Car4WDBlock, drive)},
 };
-const VehicleForm kForm = {kName, sizeof(Car4WDBlock), 0, nullptr, nullptr, kSavedModules,
+const VehicleForm kForm = {kName,
+                           sizeof(Car4WDBlock),
+                           0,
+                           nullptr,
+                           nullptr,
+                           kSavedModules,
                            static_cast<int>(std::size(kSavedModules))};
 
 }  // namespace
 
-const VehicleForm& Car4WD_form() { return kForm; }
+const VehicleForm& Car4WD_form() {
+    return kForm;
+}
 
-const char* Car4WD_checkSaved(const uint8_t* block, size_t size) { return VehicleFormCheck(kForm, block, size); }
+const char* Car4WD_checkSaved(const uint8_t* block, size_t size) {
+    return VehicleFormCheck(kForm, block, size);
+}
 
 uintptr_t Car4WD_itfc(construct* con, ItfcMethod method, uintptr_t arg) {
     switch (method) {

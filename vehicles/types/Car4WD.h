@@ -33,9 +33,13 @@ struct Car4WDBlock {
 constexpr int kCar4WDMaxWheels = 8;
 // How many wheels a folder's files give: eight with "frwheel2" (whether or not "brwheel2" is there), six
 // with "brwheel2" alone, else four.
-constexpr int Car4WDWheelCount(bool frwheel2, bool brwheel2) { return frwheel2 ? 8 : brwheel2 ? 6 : 4; }
+constexpr int Car4WDWheelCount(bool frwheel2, bool brwheel2) {
+    return frwheel2 ? 8 : brwheel2 ? 6 : 4;
+}
 // Whether the wheel of a slot steers: the first front pair, and the second with eight wheels.
-constexpr bool Car4WDWheelSteers(int wheels, int slot) { return slot < 2 || (wheels == 8 && (slot == 4 || slot == 5)); }
+constexpr bool Car4WDWheelSteers(int wheels, int slot) {
+    return slot < 2 || (wheels == 8 && (slot == 4 || slot == 5));
+}
 
 uintptr_t Car4WD_itfc(construct* con, ItfcMethod method, uintptr_t arg);
 // The car's saved form: the head, then the lighting and the wheel drive.

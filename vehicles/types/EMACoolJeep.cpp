@@ -32,13 +32,15 @@ constexpr VehicleKind kKind = {kName, offsetof(EMACoolJeepBlock, turret), offset
 constexpr const char* kCorners[4][2] = {
     {"frsusp", "frwheel"}, {"flsusp", "flwheel"}, {"brsusp", "brwheel"}, {"blsusp", "blwheel"}};
 
-EMACoolJeepBlock* Block(construct* con) { return static_cast<EMACoolJeepBlock*>(con->itfcData); }
+EMACoolJeepBlock* Block(construct* con) {
+    return static_cast<EMACoolJeepBlock*>(con->itfcData);
+}
 
 construct* Create(Unit* entry, const char* directory) {
     // The struts are optional: a folder without "frsusp" builds the jeep with its wheels on the body.
     const bool sprung = VehicleHasFile(directory, "frsusp");
-    construct* con = VehicleCreateConstruct(entry, EMACoolJeep_itfc, sprung ? kCoolJeepSprungParts : kCoolJeepPlainParts,
-                                            kGroundUnitFlags);
+    construct* con = VehicleCreateConstruct(
+        entry, EMACoolJeep_itfc, sprung ? kCoolJeepSprungParts : kCoolJeepPlainParts, kGroundUnitFlags);
     const float scale = VehicleScale(con);
     auto* b = static_cast<EMACoolJeepBlock*>(VehicleAllocBlock(con, kBlockSize, directory));
     b->suspension = sprung ? 1 : 0;
@@ -108,8 +110,8 @@ void PlaceParts(construct* con) {
             VehiclePlacePart(con, strut, -kQuarterTurn, kQuarterTurn);
             parent = strut;
         }
-        VehiclePlacePart(parent, con->subs[CoolJeepWheelSlot(sprung, n)], n < 2 ? steer - kQuarterTurn : -kQuarterTurn,
-                         roll);
+        VehiclePlacePart(parent, con->subs[CoolJeepWheelSlot(sprung, n)],
+                         n < 2 ? steer - kQuarterTurn : -kQuarterTurn, roll);
     }
     // The cockpit's eye looks along the gun.
     VehicleSetViews(con, &b->head, gun->orient);
@@ -164,8 +166,8 @@ void SteerAI(construct* con, ControlInput* in) {
         if (VehicleMayFire(rec, 0, b->weapon0.ammo) && VehicleReadyToFire(&b->turret, rec, b->weapon0.range))
             SetInputKey(in, kKeyFire1, true);
         // The guided weapon at the locked target, one volley in the air at a time.
-        if (VehicleMayFire(rec, 1, b->weapon1.ammo) && rec->lockTarget == rec->target && !b->weapon1.lastProjectile &&
-            VehicleReadyToFire(&b->turret, rec, b->weapon1.range))
+        if (VehicleMayFire(rec, 1, b->weapon1.ammo) && rec->lockTarget == rec->target &&
+            !b->weapon1.lastProjectile && VehicleReadyToFire(&b->turret, rec, b->weapon1.range))
             SetInputKey(in, kKeyFire2, true);
     } else {
         VehicleSteerIdle(h, &b->turret, in, k);
@@ -201,14 +203,23 @@ const SavedModule kSavedModules[] = {
     {SavedModuleKind::PjtThrower, offsetof(EMACoolJeepBlock, weapon0)},
     {SavedModuleKind::PjtThrower, offsetof(EMACoolJeepBlock, weapon1)},
 };
-const VehicleForm kForm = {kName, sizeof(EMACoolJeepBlock), 0, nullptr, nullptr, kSavedModules,
+const VehicleForm kForm = {kName,
+                           sizeof(EMACoolJeepBlock),
+                           0,
+                           nullptr,
+                           nullptr,
+                           kSavedModules,
                            static_cast<int>(std::size(kSavedModules))};
 
 }  // namespace
 
-const VehicleForm& EMACoolJeep_form() { return kForm; }
+const VehicleForm& EMACoolJeep_form() {
+    return kForm;
+}
 
-const char* EMACoolJeep_checkSaved(const uint8_t* block, size_t size) { return VehicleFormCheck(kForm, block, size); }
+const char* EMACoolJeep_checkSaved(const uint8_t* block, size_t size) {
+    return VehicleFormCheck(kForm, block, size);
+}
 
 uintptr_t EMACoolJeep_itfc(construct* con, ItfcMethod method, uintptr_t arg) {
     switch (method) {

@@ -41,8 +41,12 @@ constexpr int kCoolJeepGun = 1;
 constexpr int kCoolJeepPlainParts = 6;
 constexpr int kCoolJeepSprungParts = 10;
 // The slot of wheel n (0 front right, 1 front left, 2 back right, 3 back left), and of its strut.
-constexpr int CoolJeepWheelSlot(bool suspension, int n) { return suspension ? 3 + 2 * n : 2 + n; }
-constexpr int CoolJeepStrutSlot(int n) { return 2 + 2 * n; }
+constexpr int CoolJeepWheelSlot(bool suspension, int n) {
+    return suspension ? 3 + 2 * n : 2 + n;
+}
+constexpr int CoolJeepStrutSlot(int n) {
+    return 2 + 2 * n;
+}
 
 uintptr_t EMACoolJeep_itfc(construct* con, ItfcMethod method, uintptr_t arg);
 // The cool jeep's saved form: the head, then the lighting, the turret, the wheel drive and both weapons.

@@ -39,7 +39,9 @@ constexpr int32_t kShakeRange = 50000;
 constexpr const char* kCorners[6][2] = {{"frsusp", "frwheel"}, {"flsusp", "flwheel"}, {"mrsusp", "mrwheel"},
                                         {"mlsusp", "mlwheel"}, {"brsusp", "brwheel"}, {"blsusp", "blwheel"}};
 
-EMAManticorBlock* Block(construct* con) { return static_cast<EMAManticorBlock*>(con->itfcData); }
+EMAManticorBlock* Block(construct* con) {
+    return static_cast<EMAManticorBlock*>(con->itfcData);
+}
 
 construct* Create(Unit* entry, const char* directory) {
     construct* con = VehicleCreateConstruct(entry, EMAManticor_itfc, kManticorParts, kGroundUnitFlags);
@@ -95,9 +97,9 @@ void Place(construct* con, const PlacementRecord* place) {
     SensorTip_init(&b->sensor, con, barrel, 1.0f);
     WeaponTurret_init(&b->turret, 0, con, top, barrel);
     // The drive lights the rear lamps itself while it brakes.
-    WheelDrive_init(&b->drive, con, 0, NamedBBoardLevel(con, "rearlight1"), NamedBBoardLevel(con, "rearlight2"),
-                    NamedBBoardLevel(con, "rearhalo1"), NamedBBoardLevel(con, "rearhalo2"), nullptr, nullptr,
-                    &h->state.energy);
+    WheelDrive_init(&b->drive, con, 0, NamedBBoardLevel(con, "rearlight1"),
+                    NamedBBoardLevel(con, "rearlight2"), NamedBBoardLevel(con, "rearhalo1"),
+                    NamedBBoardLevel(con, "rearhalo2"), nullptr, nullptr, &h->state.energy);
     PjtThrower_init(&b->weapon0, con, barrel, 0, 1.0f);
     CreateUnitAIRecords(con, RestoringGame ? 0 : 1);
     VehicleMakeBusy(con);
@@ -215,7 +217,12 @@ const SavedModule kSavedModules[] = {
     {SavedModuleKind::WheelDrive, offsetof(EMAManticorBlock, drive)},
     {SavedModuleKind::PjtThrower, offsetof(EMAManticorBlock, weapon0)},
 };
-const VehicleForm kForm = {kName,    sizeof(EMAManticorBlock), kOwnWords, WalkOwn, CheckOwn, kSavedModules,
+const VehicleForm kForm = {kName,
+                           sizeof(EMAManticorBlock),
+                           kOwnWords,
+                           WalkOwn,
+                           CheckOwn,
+                           kSavedModules,
                            static_cast<int>(std::size(kSavedModules))};
 
 }  // namespace
@@ -232,9 +239,13 @@ void ManticorFlapStep(int32_t* angle, int32_t* rate, int32_t speed, int k) {
     }
 }
 
-const VehicleForm& EMAManticor_form() { return kForm; }
+const VehicleForm& EMAManticor_form() {
+    return kForm;
+}
 
-const char* EMAManticor_checkSaved(const uint8_t* block, size_t size) { return VehicleFormCheck(kForm, block, size); }
+const char* EMAManticor_checkSaved(const uint8_t* block, size_t size) {
+    return VehicleFormCheck(kForm, block, size);
+}
 
 uintptr_t EMAManticor_itfc(construct* con, ItfcMethod method, uintptr_t arg) {
     switch (method) {

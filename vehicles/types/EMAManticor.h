@@ -25,9 +25,9 @@ struct construct;
 // flaps, the modules, the object directory last.
 struct EMAManticorBlock {
     VehicleHead head;
-    int32_t* acquireLight;     // level word of the barrel's "acquire"
-    int32_t recoil;            // unit rule "recoil": how far the top slides back after a shot
-    int32_t restValid;         // restOrient holds the body's orientation before last tick's rocking
+    int32_t* acquireLight;  // level word of the barrel's "acquire"
+    int32_t recoil;         // unit rule "recoil": how far the top slides back after a shot
+    int32_t restValid;      // restOrient holds the body's orientation before last tick's rocking
     int32_t restOrient[9];
     int32_t rockedOrient[9];   // the body's orientation after the rocking, kept each tick
     uint8_t recoilTable[256];  // the rocking after a shot, 128 = level
@@ -53,8 +53,12 @@ enum ManticorPart : int {
     kManticorFirstSusp,
     kManticorParts = kManticorFirstSusp + 12
 };
-constexpr int ManticorStrutSlot(int n) { return kManticorFirstSusp + 2 * n; }
-constexpr int ManticorWheelSlot(int n) { return kManticorFirstSusp + 2 * n + 1; }
+constexpr int ManticorStrutSlot(int n) {
+    return kManticorFirstSusp + 2 * n;
+}
+constexpr int ManticorWheelSlot(int n) {
+    return kManticorFirstSusp + 2 * n + 1;
+}
 
 // The flaps stand fully open at an eighth of a turn; they move 200 a tick (scaled by 2^k).
 constexpr int32_t kManticorFlapOpen = 51471;
