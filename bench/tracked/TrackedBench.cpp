@@ -6,12 +6,17 @@
 // flights of what they throw; their weapons never run out. A level holds at most 128 construct pools, and every tracked unit has one
 // for its track marks (the howitzers a second for their aiming markers): the units of the benchmark give
 // theirs up when they are placed and run without marks. They are busy every tick, as in a networked game
-// (in a single-player level the pool of the units ticked every second tick holds 256).
+// (in a single-player level the pool of the units ticked every second tick holds 256). The second figure
+// mixes the wheeled types in: the same 500 units drawn in turn from the four tracked and the seven wheeled
+// types (the launchers, the jeeps, the cool jeep, the gun carrier, the hummer and the off-road car),
+// driving and turning without firing (firing, their salvos' trails, their quick guns and the dust overfill
+// the 1024 places of the pool of what is ticked every tick).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +33,8 @@
 #include "vehicles/types/EMALinebacker.h"
 #include "vehicles/types/EMASnowMob.h"
 #include "vehicles/types/EMATank.h"
+#include "vehicles/types/VehicleForm.h"
+#include "vehicles/types/VehicleTypes.h"
 #include "world/Construct.h"
 #include "world/ConstructPool.h"
 #include "game/Level.h"
@@ -40,6 +47,9 @@
 namespace {
 
 constexpr const char* kTypes[] = {"EMATank", "EMAHaubitze", "EMALinebacker", "EMASnowMob"};
+constexpr const char* kMixedTypes[] = {"EMATank",     "EMALauncher", "EMAHaubitze", "EMACoolJeep",
+                                       "EMALinebacker", "EMAManticor", "EMASnowMob", "GAJeep",
+                                       "GALauncher",  "MERCHummer",  "Car4WD"};
 
 PlayerCell* Driver = nullptr;
 
@@ -65,6 +75,14 @@ void Unbreakable(construct* c) {
 // ticks, fewer than a longer run times).
 void EndlessAmmo(construct* c) {
     const std::string name = reinterpret_cast<const char*>(CallItfc(c, ItfcMethod::GETNAME));
+    // The wheeled types: every projectile thrower of the type's saved form.
+    const bool tracked = name == "EMATank" || name == "EMAHaubitze" || name == "EMALinebacker" || name == "EMASnowMob";
+    if (const VehicleTypeRow* row = FindVehicleType(name.c_str()); row && !tracked) {
+        const VehicleForm& form = row->form();
+        for (int m = 0; m < form.moduleCount; ++m)
+            if (form.modules[m].kind == SavedModuleKind::PjtThrower)
+                reinterpret_cast<PjtThrower*>(static_cast<char*>(c->itfcData) + form.modules[m].at)->ammo = -1;
+    }
     if (name == "EMATank") {
         auto* b = static_cast<EMATankBlock*>(c->itfcData);
         b->weapon0.ammo = b->weapon1.ammo = -1;
@@ -89,22 +107,36 @@ void DropMarks(construct* c) {
     }
 }
 
-// Enters the demo tree, builds the showroom and places the 500 units once for all benchmarks.
-bool BuildScene() {
+// Enters the demo tree, builds the showroom and places the 500 units (of the tracked types, or mixed with
+// the wheeled ones); a scene of the other kind is torn down first.
+bool BuildScene(bool mixed) {
     static int built = -1;
+    static bool builtMixed = false;
+    if (built == 1 && builtMixed != mixed) {
+        TeardownLevel();
+        DeletePlayer(Driver);
+        Driver = nullptr;
+        built = -1;
+    }
     if (built >= 0) return built == 1;
-    const char* env = std::getenv("KV_DEMO");
-    const std::string dir = std::filesystem::absolute(env && *env ? env : "build/bench/demo").string();
-    built = 0;
-    if (!std::filesystem::exists(dir + "/Scripts/Showroom.txt")) return false;
-    host::SetHeadless(true);
-    host::SetWorkingDirectory(dir.c_str());
-    qzpk_init("Vexa.qzp");
-    ReadConfigFile("Vexa.cfg");
-    ReadRules("app/rules");
-    ReadPathsFile("app/paths");
-    OpenDisplay();
-    InitGameData();
+    builtMixed = mixed;
+    // The tree and the game's data are entered once; each scene is a level of its own.
+    static bool entered = false;
+    if (!entered) {
+        const char* env = std::getenv("KV_DEMO");
+        const std::string dir = std::filesystem::absolute(env && *env ? env : "build/bench/demo").string();
+        built = 0;
+        if (!std::filesystem::exists(dir + "/Scripts/Showroom.txt")) return false;
+        host::SetHeadless(true);
+        host::SetWorkingDirectory(dir.c_str());
+        qzpk_init("Vexa.qzp");
+        ReadConfigFile("Vexa.cfg");
+        ReadRules("app/rules");
+        ReadPathsFile("app/paths");
+        OpenDisplay();
+        InitGameData();
+        entered = true;
+    }
     snprintf(MissionName, sizeof MissionName, "Showroom");
     InitLevel(0);
     Driver = CreatePlayer("driver");
@@ -119,7 +151,7 @@ bool BuildScene() {
         place.z = 6 * 65536 + (cell / 48) * 80000;
         const int32_t at[3] = {place.x, 0, place.z};
         if (GroundHeight(CurrentMatrix, at, 0, 0, nullptr) < 2000) continue;
-        Unit* entry = NamedUnit(kTypes[placed % 4]);
+        Unit* entry = NamedUnit(mixed ? kMixedTypes[placed % std::size(kMixedTypes)] : kTypes[placed % 4]);
         auto* c = reinterpret_cast<construct*>(UnitType_itfc(entry, nullptr, ItfcMethod::CREATE, 0));
         c->clan = PlayerClan;
         place.heading = (placed * 37000) % 411774;
@@ -143,8 +175,8 @@ bool BuildScene() {
     return true;
 }
 
-void BM_WorldTick500Tracked(benchmark::State& state) {
-    if (!BuildScene()) {
+void WorldTick500(benchmark::State& state, bool mixed) {
+    if (!BuildScene(mixed)) {
         state.SkipWithError("no demo tree: run mkdemo --out build/bench/demo or set KV_DEMO");
         return;
     }
@@ -153,7 +185,15 @@ void BM_WorldTick500Tracked(benchmark::State& state) {
     int tick = 0;
     const auto step = [&] {
         // The steering axis sweeps slowly, so the hulls turn while they drive.
-        in.axes[0] = static_cast<int16_t>((tick++ * 64) & 0xFFFF);
+        in.axes[0] = static_cast<int16_t>((tick * 64) & 0xFFFF);
+        // The mixed scene drives without firing: 500 units and what the wheeled launchers' salvos, the quick
+        // guns and the dust put in the air overfill the 1024 places of the pool ticked every tick (a level's
+        // limit: the game stops with "Too many constructs").
+        if (mixed) {
+            SetInputKey(&in, static_cast<int>(PilotKey::FIRE1), false);
+            SetInputKey(&in, static_cast<int>(PilotKey::FIRE2), false);
+        }
+        ++tick;
         Driver->unitBefore = Driver->unitNow;
         Driver->unitNow = in;
         WorldTick(1, 1);
@@ -162,7 +202,10 @@ void BM_WorldTick500Tracked(benchmark::State& state) {
     for (auto _ : state) step();
     state.SetItemsProcessed(state.iterations());  // items are ticks: items per second is ticks per second
 }
+void BM_WorldTick500Tracked(benchmark::State& state) { WorldTick500(state, false); }
 BENCHMARK(BM_WorldTick500Tracked)->Unit(benchmark::kMicrosecond);
+void BM_WorldTick500Mixed(benchmark::State& state) { WorldTick500(state, true); }
+BENCHMARK(BM_WorldTick500Mixed)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -2,7 +2,8 @@
 """Plays the test mission "Showroom" headless, in copies of the demo tree whose "lastmap" names it (the main
 menu's button 3 starts it, INPUT_MENU clicks it).
 
-"types": for every vehicle type a run of its own (side by side), in which the script puts the player into
+"types": for every vehicle type (and each other folder of a type: the cool jeep without struts, the
+six-wheeled off-road car) a run of its own (side by side), in which the script puts the player into
 the type's unit on the test lane ("Test_<type>", alone; "CockpitOnly", "OurUnit 0") with the two target
 dummies ahead ("Test_DummyA" of the G.A., "Test_DummyB" of the third clan, made hostile); the boats' lane
 lies on the lake, with their one dummy ("Test_BoatDummy" of the G.A.) on its shore. The player locks the
@@ -39,12 +40,14 @@ from demo_tree import copy_demo_tree
 
 FIGHT_FRAMES = 9000
 TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob", 1),
-         ("EMALauncher", 1), ("GAJeep", 1), ("GALauncher", 1), ("MERCHummer", 2), ("GADTank", 2), ("GAGrand", 2),
+         ("EMALauncher", 1), ("EMACoolJeep", 2), ("EMACoolJeepPlain", 2), ("EMAManticor", 1), ("Car4WD", 0),
+         ("Car4WD6", 0), ("GAJeep", 1), ("GALauncher", 1), ("MERCHummer", 2), ("GADTank", 2), ("GAGrand", 2),
          ("GAHaubitze", 1), ("GAMedTank", 2), ("MERCTank", 2), ("GunBoat", 0), ("SpeedBoat", 0)]
 # (the gun boat fires, but its shots miss the lake's dummy: its hit is not asked until that is found)
 # The wheeled types steer by a wheel lock that builds up slowly, the boats by a bank: they hold the turn key
 # longer.
-WHEELED = {"EMALauncher", "GAJeep", "GALauncher", "MERCHummer"}
+WHEELED = {"EMALauncher", "EMACoolJeep", "EMACoolJeepPlain", "EMAManticor", "Car4WD", "Car4WD6", "GAJeep",
+           "GALauncher", "MERCHummer"}
 # Each lane's start (x, z in tiles; the unit faces +x) and its dummies (the second where there is one).
 LAND_LANE = ((14.0, 49.5), ("Test_DummyA", "Test_DummyB"))
 BOAT_LANES = {"GunBoat": ((42.2, 25.6), ("Test_BoatDummy",)), "SpeedBoat": ((41.5, 25.6), ("Test_BoatDummy",))}

@@ -1,4 +1,5 @@
-// The wheeled types in the showroom besides the E.M.A. jeep (which has its own tests): the mission
+// The wheeled types in the showroom besides the E.M.A. jeep (which has its own tests) and the off-road car
+// (WheeledVariantsTest.cpp): the mission
 // "Showroom" of the demo tree holds one unit of every type on each side. One table per behaviour across
 // the types: parts and their placement (the sprung wheels, the steering of front and rear pairs), the
 // weapons by key, the hit push, death and wreck, the saved forms.
@@ -17,6 +18,8 @@
 #include "support/DebugCapture.h"
 #include "vehicles/DemoLevel.h"
 #include "vehicles/modules/ModuleSaved.h"
+#include "vehicles/types/EMACoolJeep.h"
+#include "vehicles/types/EMAManticor.h"
 #include "vehicles/types/GAJeep.h"
 #include "vehicles/types/MERCHummer.h"
 #include "vehicles/types/VehicleTypes.h"
@@ -46,6 +49,13 @@ PjtThrower* HummerWeapon(construct* c, int n) {
     auto* b = static_cast<MERCHummerBlock*>(c->itfcData);
     return n == 0 ? &b->weapon0 : n == 1 ? &b->weapon1 : nullptr;
 }
+PjtThrower* CoolJeepWeapon(construct* c, int n) {
+    auto* b = static_cast<EMACoolJeepBlock*>(c->itfcData);
+    return n == 0 ? &b->weapon0 : n == 1 ? &b->weapon1 : nullptr;
+}
+PjtThrower* ManticorWeapon(construct* c, int n) {
+    return n == 0 ? &static_cast<EMAManticorBlock*>(c->itfcData)->weapon0 : nullptr;
+}
 
 const Kind kKinds[] = {
     {"GAJeep", kGAJeepParts, offsetof(GAJeepBlock, head), offsetof(GAJeepBlock, turret), offsetof(GAJeepBlock, drive),
@@ -56,11 +66,17 @@ const Kind kKinds[] = {
      offsetof(MERCHummerBlock, drive), offsetof(MERCHummerBlock, lighting), HummerWeapon},
     {"EMALauncher", kLauncherParts, offsetof(LauncherBlock, head), offsetof(LauncherBlock, turret),
      offsetof(LauncherBlock, drive), offsetof(LauncherBlock, lighting), LauncherWeapon},
+    {"EMACoolJeep", kCoolJeepSprungParts, offsetof(EMACoolJeepBlock, head), offsetof(EMACoolJeepBlock, turret),
+     offsetof(EMACoolJeepBlock, drive), offsetof(EMACoolJeepBlock, lighting), CoolJeepWeapon},
+    {"EMAManticor", kManticorParts, offsetof(EMAManticorBlock, head), offsetof(EMAManticorBlock, turret),
+     offsetof(EMAManticorBlock, drive), offsetof(EMAManticorBlock, lighting), ManticorWeapon},
 };
 const Kind& kGAJeep = kKinds[0];
 const Kind& kLauncher = kKinds[1];
 const Kind& kHummer = kKinds[2];
 const Kind& kEMALauncher = kKinds[3];
+const Kind& kCoolJeep = kKinds[4];
+const Kind& kManticor = kKinds[5];
 // The two sides' launchers are one vehicle under two names.
 const Kind* const kLaunchers[] = {&kLauncher, &kEMALauncher};
 
@@ -422,6 +438,18 @@ TEST_F(WheeledShowroom, TheFireKeysFireEachWeapon) {
         {kHummer, kKeyFire2, 1, false, true, true},
         {kHummer, kKeyFire2, 1, true, true, false},
         {kHummer, kKeyFire1, 1, false, true, false},
+        // The cool jeep's guided weapon, as the hummer's rockets, only at a completed lock; the carrier's
+        // gun fires without one.
+        {kCoolJeep, kKeyFire1, 0, false, false, true},
+        {kCoolJeep, kKeyFire1, 0, true, false, false},
+        {kCoolJeep, kKeyFire2, 1, false, false, false},
+        {kCoolJeep, kKeyFire2, 1, false, true, true},
+        {kCoolJeep, kKeyFire2, 1, true, true, false},
+        {kCoolJeep, kKeyFire1, 1, false, true, false},
+        {kCoolJeep, kKeyFire2, 0, false, true, false},
+        {kManticor, kKeyFire1, 0, false, false, true},
+        {kManticor, kKeyFire1, 0, true, false, false},
+        {kManticor, kKeyFire2, 0, false, true, false},
     };
     construct* enemy = Unit("Showroom_GA", "EMATank");
     for (const auto& cs : cases) {

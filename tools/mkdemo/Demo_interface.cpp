@@ -361,7 +361,7 @@ std::vector<uint8_t> WireFrame(const std::string& name, const std::string& klass
     const bool tracked =
         name.find("Tank") != std::string::npos || name.find("Haubitze") != std::string::npos ||
         name.find("Launcher") != std::string::npos || name.find("Linebacker") != std::string::npos ||
-        name.find("Manticor") != std::string::npos || name == "GAGrand";
+        name == "GAGrand";
     if (name == "MovieCamera") {
         // A camera body, its lens and two film reels.
         frame(14, 12, 42, 24);

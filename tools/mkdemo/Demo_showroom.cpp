@@ -7,7 +7,9 @@
 // third clan); the boats' lane runs across the lake toward a dummy of their own on its east shore
 // ("Test_BoatDummy" of the G.A.).
 //
-// A new vehicle type is one more row of kShowroomTypes.
+// A new vehicle type is one more row of kShowroomTypes; another folder of a type one more row of
+// kShowroomVariants (a test lane "Test_<unit>" of its own).
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -26,10 +28,14 @@ namespace {
 
 // The vehicle types the showroom shows, in the task force's order.
 constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank",   "EMAHaubitze", "EMALinebacker", "EMASnowMob",
-                                          "EMALauncher", "GAJeep", "GALauncher", "MERCHummer", "GunBoat",
+                                          "EMALauncher", "EMACoolJeep", "EMAManticor", "GAJeep", "GALauncher",
+                                          "MERCHummer", "Car4WD", "GunBoat",
                                           "SpeedBoat", "GADTank", "GAGrand", "GAHaubitze", "GAMedTank", "MERCTank",
                                           "EMAHeli", "EMAHarrier", "GAAirBike", "CruiserCannon",
                                           "SearchLight", "Car", "Train"};
+// Units of the same types built from other folders (the cool jeep without struts, the off-road car on six
+// wheels): each on a test lane of its own only, so that each side holds every type once.
+constexpr const char* kShowroomVariants[] = {"EMACoolJeepPlain", "Car4WD6"};
 // The boats float: the task force's on the lake, the G.A. group's on the sea east of the outpost (out of
 // sight of the lake), each boat's test lane across the lake toward a dummy at the shore's edge, low enough
 // for a level gun to reach over the bank. The gun boat starts 0.75 tiles from it, the faster and unarmed
@@ -74,7 +80,8 @@ datakit::WorldAUDef Group(const char* name, int32_t clan) {
 
 void AddShowroomUnits(datakit::WorldFile& w) {
     // The task force in a row across the base (tile x 19, z from 44.7); the G.A. group in a row across the
-    // outpost (tile x 51, z from 15.4).
+    // outpost (tile x 51, z from 16.4 to 24.2: north of the G.A. car's road along z 16, which a unit standing
+    // on it would block, however many units the row holds).
     // The boats and the aircraft are action units of their own: the boats cannot reach the land groups'
     // fight, and a side's land group is gone when its land units are.
     datakit::WorldAUDef ema = Group("Showroom_EMA", 0);
@@ -89,6 +96,8 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     for (const char* type : kShowroomTypes)
         land += IsBoat(type) || Flies(type) || IsStanding(type) || IsCivil(type) || IsRail(type) ? 0 : 1;
     const double apart = land > 12 ? 8.8 / (land - 1) : 0.8;
+    const double gaFirst = kGACarZ + 0.4;
+    const double gaApart = land > 1 ? std::min(0.8, (24.2 - gaFirst) / (land - 1)) : 0.8;
     datakit::WorldAUDef emaFixed = Group("Showroom_EMA_Fixed", 0);
     datakit::WorldAUDef gaFixed = Group("Showroom_GA_Fixed", 1);
     datakit::WorldAUDef emaCivil = Group("Showroom_EMA_Civil", 0);
@@ -126,7 +135,7 @@ void AddShowroomUnits(datakit::WorldFile& w) {
             continue;
         }
         ema.lists[0].push_back({type, 100, Place(19.0, 44.7 + apart * z, kFacingPlusX), std::nullopt});
-        if (!TaskForceOnly(type)) ga.lists[1].push_back({type, 100, Place(51.0, 15.4 + apart * z, kFacingMinusX), std::nullopt});
+        if (!TaskForceOnly(type)) ga.lists[1].push_back({type, 100, Place(51.0, gaFirst + gaApart * z, kFacingMinusX), std::nullopt});
         z += 1.0;
     }
     w.AUDef(ema, 7);
@@ -154,6 +163,12 @@ void AddShowroomUnits(datakit::WorldFile& w) {
                                  boat ? Place(BoatLaneX(type), kBoatLaneZ, kFacingPlusX)
                                       : Place(14.0, 49.5, kFacingPlusX, Flies(type) ? kBaseGround : 0),
                                  std::nullopt});
+        w.AUDef(test, 7);
+    }
+    for (const char* variant : kShowroomVariants) {
+        const std::string name = std::string("Test_") + variant;
+        datakit::WorldAUDef test = Group(name.c_str(), 0);
+        test.lists[0].push_back({variant, 100, Place(14.0, 49.5, kFacingPlusX), std::nullopt});
         w.AUDef(test, 7);
     }
     datakit::WorldAUDef dummyA = Group("Test_DummyA", 1);

@@ -301,7 +301,9 @@ bool WriteCrosshairs(const Context& ctx) {
                  {"GunBoat", 4, 6, 0x80c0ffu},       {"SpeedBoat", 2, 5, 0xffffffu},
                  {"EMAHeli", 3, 5, 0x80ffc0u},       {"EMAHarrier", 4, 8, 0x80c0ffu},  {"GAAirBike", 6, 8, 0xffc080u},
                  {"CruiserCannon", 4, 8, 0xffa040u}, {"SearchLight", 8, 3, 0xffffc0u},
-                 {"Car", 2, 3, 0xffffffu},           {"Train", 2, 3, 0xffffffu}};
+                 {"Car", 2, 3, 0xffffffu},           {"Train", 2, 3, 0xffffffu},
+                 {"EMACoolJeep", 6, 5, 0x60ffa0u},   {"EMAManticor", 4, 8, 0xa0ff60u},
+                 {"Car4WD", 2, 3, 0xffffffu}};
     for (const auto& k : kinds)
         if (!datakit::WriteFile(ctx.Path(std::string("Bitmaps/") + k.type + "_xh"), Crosshair(k.ticks, k.radius, k.colour)))
             return false;

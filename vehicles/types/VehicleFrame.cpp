@@ -137,6 +137,12 @@ void VehicleSetBox(construct* con, float scale) {
 
 void VehiclePreloadWreck(construct* con, const char* directory) { PreloadDeadBody(con->unit, directory); }
 
+bool VehicleHasFile(const char* directory, const char* name) {
+    char path[512];
+    std::snprintf(path, sizeof path, "%s%c%s", directory ? directory : "", kPathSeparator, name);
+    return qzpk_exists(path) != 0;
+}
+
 float VehicleScale(const construct* con) { return RuleValue(NamedUnitRule(con->unit, "scale"), 0); }
 
 float VehiclePlaceHead(construct* con, VehicleHead* head, const PlacementRecord* place, bool onGround) {

@@ -150,6 +150,9 @@ construct* VehicleLoadCockpit(construct* con);
 void VehicleSetBox(construct* con, float scale);
 // Preloads the wreck of the directory once (when "<directory>\deadbody" exists).
 void VehiclePreloadWreck(construct* con, const char* directory);
+// Whether the object directory holds the file of that name (in the package or on disk): a type's
+// optional parts.
+bool VehicleHasFile(const char* directory, const char* name);
 
 // The first value of the unit rule "scale" (fatal when missing).
 float VehicleScale(const construct* con);

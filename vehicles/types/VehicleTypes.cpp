@@ -6,11 +6,13 @@
 
 #include "objects/SharedPools.h"
 #include "vehicles/types/DeadBody.h"
+#include "vehicles/types/EMACoolJeep.h"
 #include "vehicles/types/EMAHarrier.h"
 #include "vehicles/types/EMAHaubitze.h"
 #include "vehicles/types/EMAHeli.h"
 #include "vehicles/types/EMAJeep.h"
 #include "vehicles/types/EMALinebacker.h"
+#include "vehicles/types/EMAManticor.h"
 #include "vehicles/types/EMASnowMob.h"
 #include "vehicles/types/EMATank.h"
 #include "vehicles/types/GAAirBike.h"
@@ -26,6 +28,7 @@
 #include "vehicles/types/CruiserCannon.h"
 #include "vehicles/types/SearchLight.h"
 #include "vehicles/types/Car.h"
+#include "vehicles/types/Car4WD.h"
 #include "vehicles/types/Train.h"
 #include "vehicles/types/VehicleFrame.h"
 #include "vehicles/types/WheeledLauncher.h"
@@ -56,6 +59,9 @@ const VehicleTypeRow kRows[] = {
     {"SearchLight", SearchLight_itfc, SearchLight_checkSaved, SearchLight_form},
     {"Car", Car_itfc, Car_checkSaved, Car_form},
     {"Train", Train_itfc, Train_checkSaved, Train_form},
+    {"EMACoolJeep", EMACoolJeep_itfc, EMACoolJeep_checkSaved, EMACoolJeep_form},
+    {"EMAManticor", EMAManticor_itfc, EMAManticor_checkSaved, EMAManticor_form},
+    {"Car4WD", Car4WD_itfc, Car4WD_checkSaved, Car4WD_form},
 };
 
 }  // namespace

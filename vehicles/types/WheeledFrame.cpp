@@ -26,10 +26,10 @@ uintptr_t WheeledAccessType(const WheelDrive* drive) {
 void WheeledThrottle(const WheelDrive* drive, uintptr_t arg) { *reinterpret_cast<int32_t*>(arg) = drive->aiSpeed; }
 
 void WheeledSteerOneGun(construct* con, VehicleHead* head, WeaponTurret* turret, WheelDrive* drive,
-                        const PjtThrower* gun, const UnitLighting* lighting, ControlInput* in) {
+                        const PjtThrower* gun, const UnitLighting* lighting, ControlInput* in, int32_t* acquire) {
     UnitShare* rec = &head->unit;
     const int k = con->busyLevel;
-    const bool target = VehicleSteerBegin(con, head, in, nullptr);
+    const bool target = VehicleSteerBegin(con, head, in, acquire);
     WheelDrive_steerAI(drive, in, rec, k, &rec->detect);
     if (target) {
         Turret_aimAtUnit(turret, in, rec, k);
@@ -64,7 +64,8 @@ void WheeledAliveBegin(construct* con, VehicleHead* head, WeaponTurret* turret, 
     TickUnitShare(con, rec, k, previous, current);
 }
 
-void WheeledInitLighting(construct* con, UnitLighting* lighting, const char* rearLight1, const char* rearLight2) {
+void WheeledInitLighting(construct* con, UnitLighting* lighting, const char* rearLight1, const char* rearLight2,
+                         int32_t* extra) {
     // Billboard positions are quarter units: twice the sum is the point between the halos.
     const bboard* halo2 = NamedBBoard(con, "fronthalo2");
     const bboard* halo1 = NamedBBoard(con, "fronthalo1");
@@ -77,6 +78,7 @@ void WheeledInitLighting(construct* con, UnitLighting* lighting, const char* rea
         {NamedBBoardLevel(con, "rearhalo2"), 128},
     };
     for (int i = 7; i < kUnitLightBoards; ++i) boards[i] = {nullptr, 255};
+    if (extra) boards[7] = {extra, 255};
     UnitLighting_init(lighting, con, con, origin, boards);
 }
 

@@ -95,19 +95,7 @@ void Rock(construct* con, LauncherBlock* b, int k) {
     std::memcpy(b->restOrient, con->orient, sizeof b->restOrient);
     b->restValid = 1;
     const int t = LauncherRecoilIndex(b->weapon0.fireDelay, b->weapon0.fireDelayCounter, k);
-    const int32_t angle = (128 - int32_t{b->recoilTable[t]}) * 16;
-    const construct* top = con->subs[kLauncherTop];
-    const FixVec axis{top->orient[0], top->orient[1], top->orient[2]};
-    FixMatrix r;
-    MatrixFromDirection(&r, &axis, angle);
-    for (int row = 0; row < 3; ++row) {
-        const FixVec v{con->orient[3 * row], con->orient[3 * row + 1], con->orient[3 * row + 2]};
-        FixVec out;
-        RotateVec(&out, &r, &v);
-        con->orient[3 * row] = out.x;
-        con->orient[3 * row + 1] = out.y;
-        con->orient[3 * row + 2] = out.z;
-    }
+    LauncherRock(con, con->subs[kLauncherTop], (128 - int32_t{b->recoilTable[t]}) * 16);
 }
 
 // The shot's push moves the body and dies away; while it lasts the drive is kept awake.
@@ -272,6 +260,20 @@ int LauncherRecoilIndex(int32_t fireDelay, int32_t counter, int k) {
     // A restored counter may hold anything: the index stays within the table.
     const int64_t t = (int64_t{fireDelay} - counter) * (int64_t{1} << (k + 1));
     return static_cast<int>(std::clamp<int64_t>(t, 0, 255));
+}
+
+void LauncherRock(construct* con, const construct* top, int32_t angle) {
+    const FixVec axis{top->orient[0], top->orient[1], top->orient[2]};
+    FixMatrix r;
+    MatrixFromDirection(&r, &axis, angle);
+    for (int row = 0; row < 3; ++row) {
+        const FixVec v{con->orient[3 * row], con->orient[3 * row + 1], con->orient[3 * row + 2]};
+        FixVec out;
+        RotateVec(&out, &r, &v);
+        con->orient[3 * row] = out.x;
+        con->orient[3 * row + 1] = out.y;
+        con->orient[3 * row + 2] = out.z;
+    }
 }
 
 int32_t LauncherPushStep(int32_t push, int k) {

@@ -57,6 +57,9 @@ int LauncherRecoilIndex(int32_t fireDelay, int32_t counter, int k);
 // negative one raised by 1, so that it reaches exactly 0 from either side).
 int32_t LauncherPushStep(int32_t push, int k);
 int32_t LauncherPushDecay(int32_t push);
+// The rocking: each row of the body's orientation turned by angle (16.16 radians) about the top's cross
+// axis (its first row).
+void LauncherRock(construct* con, const construct* top, int32_t angle);
 
 uintptr_t EMALauncher_itfc(construct* con, ItfcMethod method, uintptr_t arg);
 uintptr_t GALauncher_itfc(construct* con, ItfcMethod method, uintptr_t arg);
