@@ -53,14 +53,12 @@ def glide_script(text):
 
 
 # The player's keys: thrust on (the glider rises onto its cushion by itself); the dummy locked as it comes
-# into sight (frame 640, the glider over the lake) and the beam held while it lies within reach; the
+# near (frame 680, the glider over the lake) and the beam held while it lies within reach; the
 # script destroys the glider once it is past the dummy (about frame 900); the quick-save after that.
 GLIDE_INPUT = """
 60 down UP_KEY
-640 down T_KEY
-642 up T_KEY
-700 down T_KEY
-702 up T_KEY
+680 down T_KEY
+682 up T_KEY
 720 down RBUTTON_KEY
 950 up RBUTTON_KEY
 990 down F5_KEY

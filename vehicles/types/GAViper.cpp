@@ -66,11 +66,12 @@ construct* Create(Unit* entry, const char* directory) {
 
 void Place(construct* con, const PlacementRecord* place) {
     GAViperBlock* b = Block(con);
-    const float scale = VehiclePlaceHead(con, &b->head, place, false);
+    VehiclePlaceHead(con, &b->head, place, false);
     HoverGlide_init(&b->drive, con, NamedBBoardLevel(con, "jet"), nullptr, nullptr, nullptr, nullptr, nullptr,
                     &b->head.state.energy);
-    PjtThrower_init(&b->weapon0, con, con, 0, scale);
-    BeamCannon_init(&b->weapon1, con, con, 1, scale);
+    // The weapons' muzzles are given in world units, as the air bike's are: their scale is 1.
+    PjtThrower_init(&b->weapon0, con, con, 0, 1.0f);
+    BeamCannon_init(&b->weapon1, con, con, 1, 1.0f);
     b->muzzleFlash = NamedBBoardLevel(con, "muzzle");
     b->electroGlow = NamedBBoardLevel(con, "elektro");
     const Geom* body = con->lod[0];
