@@ -1,27 +1,32 @@
 // Cost of one update of the ground drives and the wreck physics on a sloped terrain: the contact pass
 // (four corners, interpolated ground heights), the turning of the orientation and the integration; of
 // the boat drive on water over the same terrain (the shore test of its corners, the bank turn, the three
-// local turns); of the flight drive on the ground, hovering and flying fast; and of the aircraft's aiming
-// line over that terrain.
+// local turns); of the flight drive on the ground, hovering and flying fast; of the hover glide drive
+// gliding on its cushion; and of the aircraft's aiming line over that terrain.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ai/TraceLine.h"
+#include "core/Config.h"
 #include "core/FixMath.h"
 #include "core/Memory.h"
 #include "core/Rules.h"
 #include "host/Fs.h"
 #include "objects/UnitShare.h"
 #include "objects/Units.h"
+#include "tools/datakit/Bytes.h"
 #include "tools/datakit/FPTables.h"
 #include "tools/datakit/RulesText.h"
 #include "vehicles/modules/BoatDrive.h"
 #include "vehicles/modules/ChainDrive.h"
 #include "vehicles/modules/FlyDrive.h"
+#include "vehicles/modules/HoverGlide.h"
 #include "vehicles/modules/DeadBodyPhysics.h"
 #include "vehicles/modules/WheelDrive.h"
 #include "world/Construct.h"
@@ -52,7 +57,17 @@ void Scene() {
                             "heli_TurnRate 330; heli_PitchConstraint -3200 3200; heli_RollConstraint -2000 2000;"
                             "heli_SpeedConstraint 0 2000; heli_UpwardPower 200; heli_BasePower 100;"
                             "heli_CruisingHeight 30000; heli_FightingHeight 18000; heli_VapourTip0 -2400 600 -500;"
-                            "heli_VapourTip1 2400 600 -500; end\n");
+                            "heli_VapourTip1 2400 600 -500;"
+                            "viper_AccessType AMPHI; viper_MaxThrust 1500; viper_acceleration 40;"
+                            "viper_CushionThrust 800; viper_CushionHeight 4000; viper_SpeedDamp_y 0.9;"
+                            "viper_SpeedDamp_xz 0.985; viper_SpeedDamp_ground 0.9; viper_BasePower 100;"
+                            "viper_TurnRate 420; viper_PitchConstraint -2500 2500; viper_RollConstraint -2500 2500;"
+                            "viper_SpeedConstraint 0 3000; end\n");
+    // The glider's cushion table: the lift rising with the depth.
+    std::vector<uint8_t> cushion(256);
+    for (size_t i = 0; i < cushion.size(); ++i) cushion[i] = uint8_t(i);
+    datakit::WriteFile((dir / "AnimTables" / "Viper" / "cushion").string(), cushion);
+    std::snprintf(ANIMTABLESROOT, sizeof ANIMTABLESROOT, "%s", (dir / "AnimTables").string().c_str());
     host::FlushDirectoryCache();
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
@@ -216,6 +231,39 @@ void BM_FlyDriveUpdate(benchmark::State& state) {
     FlyDrive_release(&d);
 }
 BENCHMARK(BM_FlyDriveUpdate)->Args({0, 0})->Args({3, 0})->Args({0, 1})->Args({3, 1})->Args({0, 2})->Args({3, 2});
+
+// The hover glide drive's update at busy level range(0), gliding forward under full thrust over the rising
+// terrain on its cushion (the four cushion points and the four collision points over interpolated ground).
+void BM_HoverGlideUpdate(benchmark::State& state) {
+    Scene();
+    const int k = int(state.range(0));
+    construct* con = Hull("viper");
+    CollisionPatch(con);
+    // The cushion patch: the same four corners.
+    Geom* g = con->lod[0];
+    auto* patches = static_cast<GeomPatch*>(qzAlloc(2 * int(sizeof(GeomPatch)), "patch list"));
+    patches[0] = g->patches[0];
+    patches[1] = g->patches[0];
+    g->patches = patches;
+    g->patchCount = 2;
+    static HoverGlide d;
+    static UnitShare rec;
+    const int32_t ground = InterpGroundHeight(CurrentMatrix, con->pos, nullptr);
+    con->pos[1] = ground + 3000;
+    HoverGlide_init(&d, con, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    int32_t bank = 0, pitch = 0, yaw = 0;
+    for (auto _ : state) {
+        ControlInput in{};
+        SetInputKey(&in, kInputThrust1, true);
+        const int32_t before[3] = {con->pos[0], con->pos[1], con->pos[2]};
+        HoverGlide_update(&d, 0, 0, 0, &bank, &pitch, &yaw, &rec, k, &in, 0);
+        for (int i = 0; i < 3; ++i) rec.velocity[i] = (con->pos[i] - before[i]) >> k;
+        Recentre(con);
+        benchmark::DoNotOptimize(con->pos[2]);
+    }
+    HoverGlide_release(&d);
+}
+BENCHMARK(BM_HoverGlideUpdate)->Arg(0)->Arg(3);
 
 // The aiming line of the player's craft: a walk of 300000 units over the terrain in steps of 4096,
 // testing the ground and the objects near each point.

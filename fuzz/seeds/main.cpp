@@ -443,7 +443,19 @@ void VehicleSaved() {
         head->unit.velocity[0] = 300;
         // A flight drive as it flies: its limits (divisors, never 0), full power, hovering.
         for (int m = 0; m < form.moduleCount; ++m) {
-            if (form.modules[m].kind != SavedModuleKind::FlyDrive) continue;
+            const SavedModuleKind kind = form.modules[m].kind;
+            if (kind != SavedModuleKind::FlyDrive && kind != SavedModuleKind::HoverGlide) continue;
+            // The glide drive begins with the flight record; its cushion as it glides at full power.
+            if (kind == SavedModuleKind::HoverGlide) {
+                auto* h = reinterpret_cast<HoverGlide*>(block.data() + form.modules[m].at);
+                h->accessType = 2;
+                h->cushionHeight = 4000;
+                h->cushionThrust = 800;
+                h->basePower = h->cushionPower = 100;
+                h->cushionContacts = 4;
+                h->speedDampY = h->speedDampGround = 0.9f;
+                h->speedDampXZ = 0.985f;
+            }
             auto* d = reinterpret_cast<FlyDrive*>(block.data() + form.modules[m].at);
             d->g.classWord = 1;
             d->g.enginePower = 100.0f;

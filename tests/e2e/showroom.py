@@ -42,7 +42,7 @@ FIGHT_FRAMES = 9000
 TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob", 1),
          ("EMALauncher", 1), ("EMACoolJeep", 2), ("EMACoolJeepPlain", 2), ("EMAManticor", 1), ("Car4WD", 0),
          ("Car4WD6", 0), ("GAJeep", 1), ("GALauncher", 1), ("MERCHummer", 2), ("GADTank", 2), ("GAGrand", 2),
-         ("GAHaubitze", 1), ("GAMedTank", 2), ("MERCTank", 2), ("GunBoat", 0), ("SpeedBoat", 0)]
+         ("GAHaubitze", 1), ("GAMedTank", 2), ("MERCTank", 2), ("GunBoat", 0), ("SpeedBoat", 0), ("GAViper", 2)]
 # (the gun boat fires, but its shots miss the lake's dummy: its hit is not asked until that is found)
 # The wheeled types steer by a wheel lock that builds up slowly, the boats by a bank: they hold the turn key
 # longer.
@@ -52,6 +52,9 @@ WHEELED = {"EMALauncher", "EMACoolJeep", "EMACoolJeepPlain", "EMAManticor", "Car
 LAND_LANE = ((14.0, 49.5), ("Test_DummyA", "Test_DummyB"))
 BOAT_LANES = {"GunBoat": ((42.2, 25.6), ("Test_BoatDummy",)), "SpeedBoat": ((41.5, 25.6), ("Test_BoatDummy",))}
 BOATS = set(BOAT_LANES)
+# The hover glider has no reverse either (its brake only takes the thrust back): it glides ahead, and it
+# turns by a bank (the pointer moved, as the aircraft do).
+GLIDERS = {"GAViper"}
 TILE = 65536
 
 
@@ -177,7 +180,7 @@ def type_script(unit_type):
         lane = "Test_" + unit_type
         (x, z), dummies = BOAT_LANES.get(unit_type, LAND_LANE)
         # A boat has no reverse: it moves ahead, toward the dummy, instead of backing away.
-        if unit_type in BOATS:
+        if unit_type in BOATS or unit_type in GLIDERS:
             moved = 'Moved_A_0 "REACHEDAREA" "%s" %d 0 4000000 4000000;' % (lane, round((x + 0.3) * TILE))
         else:
             moved = 'Moved_A_0 "REACHEDAREA" "%s" 0 0 %d 4000000;' % (lane, round((x - 0.3) * TILE))
@@ -234,8 +237,10 @@ def run_types(karvonel, demo, menu, work):
         keys = TYPE_INPUT
         if unit_type in WHEELED or unit_type in BOATS:
             keys = keys.replace("384 up RIGHT_KEY", "470 up RIGHT_KEY")
-        if unit_type in BOATS:
+        if unit_type in BOATS or unit_type in GLIDERS:
             keys = keys.replace("DOWN_KEY", "UP_KEY")  # ahead instead of back
+        if unit_type in GLIDERS:
+            keys = keys.replace("380 down RIGHT_KEY\n384 up RIGHT_KEY\n", "380 move 3000 0\n440 move -3000 0\n")
         script = write_input(work, unit_type, menu, keys)
         runs.append((unit_type, weapons, tree, start(karvonel, tree, script, 510)))
     failed = []

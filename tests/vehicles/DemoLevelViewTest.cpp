@@ -2,7 +2,7 @@
 // the player's task force (a jeep at the E.M.A. base), as the tactical map does when the level starts, the
 // world runs a few ticks, and the snapshot step writes the view as the frame loop draws it. The jeep must
 // show in the picture: it differs from the same view with the task force taken out of the world, and it
-// matches its reference picture.
+// matches its reference picture. The same for the G.A. outpost's hover glider.
 #include <string>
 #include <vector>
 
@@ -74,6 +74,28 @@ TEST_F(DemoLevelView, TheTaskForceShowsInTheMainViewSnapshot) {
     int changed = 0;
     for (size_t i = 0; i < with.size(); ++i) changed += with[i] != without[i];
     // The jeep, seen from the camera's distance, covers some hundreds of pixels of the view.
+    EXPECT_GT(changed, 200);
+}
+
+// The G.A. outpost's hover glider, the camera attached to it as to the jeep: it floats on its cushion
+// beside the outpost's jeeps, and it shows in the view.
+TEST_F(DemoLevelView, TheGliderShowsInTheMainViewSnapshot) {
+    construct* glider = nullptr;
+    for (construct* c : UnitsOf("GA_Outpost"))
+        if (std::string(reinterpret_cast<const char*>(CallItfc(c, ItfcMethod::GETNAME))) == "GAViper") glider = c;
+    ASSERT_NE(glider, nullptr);
+    Attach(glider);
+    const std::vector<uint32_t> with = Snapshot();
+    ASSERT_EQ(with.size(), 160u * 120u);
+    CompareWithReference("demo_level_glider", 160, 120, with);
+
+    CallItfc(SatCamera, ItfcMethod::ATTACH, 0);
+    CallItfc(glider, ItfcMethod::UNPLACE, reinterpret_cast<uintptr_t>(glider->pos));
+    FlushQZEvents();
+    const std::vector<uint32_t> without = Snapshot();
+    ASSERT_EQ(without.size(), with.size());
+    int changed = 0;
+    for (size_t i = 0; i < with.size(); ++i) changed += with[i] != without[i];
     EXPECT_GT(changed, 200);
 }
 

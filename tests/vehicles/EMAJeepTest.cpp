@@ -58,8 +58,12 @@ TEST_F(DemoLevel, BothSidesOfTheIslandAreJeepsStandingOnTheGround) {
         const char* clan;
         const char* directory;  // the G.A. patrol's jeeps are the E.M.A. jeep's make in G.A. colours
     } sides[] = {{"EMA_TaskForce", "EMA", "Objects\\ema\\jeep"}, {"GA_Outpost", "GA", "Objects\\ga\\patroljeep"}};
+    // The outpost holds a hover glider beside its two jeeps.
+    EXPECT_EQ(UnitsOf("GA_Outpost").size(), 3u);
     for (const auto& side : sides) {
-        const auto units = UnitsOf(side.au);
+        std::vector<construct*> units;
+        for (construct* c : UnitsOf(side.au))
+            if (c->itfc == EMAJeep_itfc) units.push_back(c);
         ASSERT_EQ(units.size(), 2u) << side.au;
         for (construct* c : units) {
             EXPECT_EQ(c->itfc, EMAJeep_itfc);
@@ -465,6 +469,7 @@ uint64_t ScriptedRun(DemoLevel* level, int ticks) {
     uint64_t hash = WorldStateHash(&count);
     for (const char* au : {"EMA_TaskForce", "GA_Outpost"})
         for (construct* c : DemoLevel::UnitsOf(au)) {
+            if (c->itfc != EMAJeep_itfc) continue;  // the outpost's glider
             const EMAJeepBlock* b = JB(c);
             const int32_t words[] = {b->head.state.shield, b->head.state.structure, b->head.state.energy,
                                      b->head.look[0], b->head.look[1], b->head.look[2], b->head.unit.status,

@@ -1,5 +1,5 @@
-// The demo's flying vehicles: the folders ema\heli, ema\harrier and ga\airbike. Each body holds exactly
-// two collision prims (the four skid points it stands on, then the four top points) and its billboards
+// The demo's flying vehicles: the folders ema\heli, ema\harrier and ga\airbike (and the hover glider's
+// ga\viper, told at its builder). Each body holds exactly two collision prims (the four skid points it stands on, then the four top points) and its billboards
 // ("frontjet", "backjet"); the helicopter carries its rotor and tail rotor, the jets their turbines (a
 // "jet" and a "halo" billboard each), the air bike besides a rotor and a revolver gun. Shadow, cockpit
 // model, wreck and fragments as for every vehicle folder. Built from boxes in file units.
@@ -146,8 +146,47 @@ bool BuildAirBike(const Context& ctx) {
            WriteVehicleObject(ctx, f.dir + "/revolver", revolver) && Common(ctx, f);
 }
 
+// ---- GAViper: a flat wedge of a hull with a canopy and two side fins, gliding on the cushion of its four
+// lower corners. Its patches: the four skid points it settles on, the four cushion points at the same
+// corners, and the faces of a thin shell around the hull that show the electric discharge while the beam
+// fires. Billboards: "jet" (the thrust glow at the back), "muzzle" (the gun's flash) and "elektro".
+bool BuildViper(const Context& ctx) {
+    const Folder f{"ga/viper", Rgb3{70, 110, 150}, 1.8f, 1.2f, 3.2f};
+    ObjectFile body;
+    AddBox(body, 0, 0.45f, 0, 1.6f, 0.35f, 3.0f, f.hull);
+    AddBox(body, 0, 0.95f, 0.6f, 0.5f, 0.25f, 0.9f, kGlass);
+    for (float x : {-1.7f, 1.7f}) AddBox(body, x, 0.6f, -2.0f, 0.08f, 0.5f, 0.8f, f.hull);
+    AddBox(body, 0, 0.4f, 3.1f, 0.12f, 0.12f, 0.4f, kSteel);
+    VehicleBoard(body, "jet", 0, 0.5f, -3.1f, 0.6f);
+    VehicleBoard(body, "muzzle", 0, 0.4f, 3.4f, 0.4f);
+    VehicleBoard(body, "elektro", 0, 1.0f, 0, 2.5f);
+    const size_t shellFirst = body.faces.size();
+    AddBox(body, 0, 0.45f, 0, 1.75f, 0.45f, 3.15f, Rgb3{150, 200, 255});
+    datakit::ObjPatch skids, cushion, electro;
+    skids.kind = cushion.kind = 3;
+    for (float z : {-f.hz, f.hz})
+        for (float x : {-f.hx, f.hx}) {
+            skids.entries.push_back(NewPoint(body, x, 0.0f, z));
+            cushion.entries.push_back(NewPoint(body, x, 0.0f, z));
+        }
+    for (size_t i = shellFirst; i < body.faces.size(); ++i) electro.entries.push_back(static_cast<uint32_t>(i));
+    body.Patches({skids, cushion, electro});
+    EngineSpots(body, 0.8f, -1.2f, 3.4f);
+    return WriteVehicleObject(ctx, f.dir + "/body", body) && Common(ctx, f) &&
+           datakit::WriteFile(ctx.Path("AnimTables/Viper/cushion"), ViperCushionTable());
+}
+
 }  // namespace
 
-bool BuildAirVehicles(const Context& ctx) { return BuildHeli(ctx) && BuildHarrier(ctx) && BuildAirBike(ctx); }
+std::vector<uint8_t> ViperCushionTable() {
+    // The lift grows with the depth in the cushion: nothing at its top edge, full at the ground.
+    std::vector<uint8_t> table(256);
+    for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i);
+    return table;
+}
+
+bool BuildAirVehicles(const Context& ctx) {
+    return BuildHeli(ctx) && BuildHarrier(ctx) && BuildAirBike(ctx) && BuildViper(ctx);
+}
 
 }  // namespace mkdemo

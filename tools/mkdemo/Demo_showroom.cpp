@@ -31,7 +31,7 @@ constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank",   "EMAHaubitze",
                                           "EMALauncher", "EMACoolJeep", "EMAManticor", "GAJeep", "GALauncher",
                                           "MERCHummer", "Car4WD", "GunBoat",
                                           "SpeedBoat", "GADTank", "GAGrand", "GAHaubitze", "GAMedTank", "MERCTank",
-                                          "EMAHeli", "EMAHarrier", "GAAirBike", "CruiserCannon",
+                                          "EMAHeli", "EMAHarrier", "GAAirBike", "GAViper", "CruiserCannon",
                                           "SearchLight", "Car", "Train"};
 // Units of the same types built from other folders (the cool jeep without struts, the off-road car on six
 // wheels): each on a test lane of its own only, so that each side holds every type once.
@@ -57,9 +57,13 @@ constexpr double kLakeX = 39.7, kLakeZ = 25.1;
 constexpr double kBoatLaneZ = 25.6, kBoatDummyX = 42.95;
 double BoatLaneX(const std::string& type) { return type == "GunBoat" ? 42.2 : 41.5; }
 constexpr double kSeaX = 62.0, kSeaZ = 17.0;
+constexpr double kViperLakeX = 34.0, kViperLakeZ = 25.9;
 // The aircraft stand in a row of their own behind their side's land row, on the flat base and outpost
-// (whose ground lies at 6400 and 7200): an aircraft is placed at the height its record gives.
-bool Flies(const std::string& type) { return type == "EMAHeli" || type == "EMAHarrier" || type == "GAAirBike"; }
+// (whose ground lies at 6400 and 7200): an aircraft (and the hover glider) is placed at the height its
+// record gives.
+bool Flies(const std::string& type) {
+    return type == "EMAHeli" || type == "EMAHarrier" || type == "GAAirBike" || type == "GAViper";
+}
 constexpr int32_t kBaseGround = 6400, kOutpostGround = 7200;
 
 // Headings: the task force and the test lane face +x (into the island), the G.A. group -x.
@@ -171,6 +175,12 @@ void AddShowroomUnits(datakit::WorldFile& w) {
         test.lists[0].push_back({variant, 100, Place(14.0, 49.5, kFacingPlusX), std::nullopt});
         w.AUDef(test, 7);
     }
+    // The hover glider's lake lane: on the land west of the lake, facing across it along the boats' lane
+    // (a little north of it, past the boats' dummy); placed low, its collision points meet the ground at
+    // once and its cushion lifts it.
+    datakit::WorldAUDef lake = Group("Test_GAViperLake", 0);
+    lake.lists[0].push_back({"GAViper", 100, Place(kViperLakeX, kViperLakeZ, kFacingPlusX), std::nullopt});
+    w.AUDef(lake, 7);
     datakit::WorldAUDef dummyA = Group("Test_DummyA", 1);
     dummyA.lists[1].push_back({"ShowroomDummy", 100, Place(14.8, 49.5, kFacingMinusX), std::nullopt});
     w.AUDef(dummyA, 7);

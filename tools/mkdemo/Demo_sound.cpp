@@ -269,6 +269,9 @@ bool BuildSound(const Context& ctx) {
     ok = Wave(ctx, "engine_tracks.wav", Mix(Hum(40, 80, 0.5, 49), Burst(2.0, 0.3, 25, 50)), 0.5) &&
          Wave(ctx, "servo.wav", Tone(0.4, 420, 520, 8, 0.6), 0.3);
     if (!ok) return false;
+    // The hover glider's electric discharge: a crackle of short bursts over a buzz.
+    ok = Wave(ctx, "britzel.wav", Mix(Burst(0.5, 0.4, 90, 51), Hum(100, 300, 0.3, 52)), 0.5);
+    if (!ok) return false;
     // The menus: the click of a button, list or image, and the two swooshes around a screen change.
     ok = Wave(ctx, "mclick.wav", Mix(Burst(0.02, 0.1, 200, 31), Tone(0.04, 2400, 2000, 60)), 0.5) &&
          Wave(ctx, "swoosh_out.wav", Burst(0.35, 0.9, 6, 32), 0.4) &&

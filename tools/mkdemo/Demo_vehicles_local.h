@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 #include <cstdint>
 #include <string>
 
@@ -30,8 +31,10 @@ bool BuildTrackedVehicles(const Context& ctx);
 bool BuildWheeledVehicles(const Context& ctx);
 // Objects/ema/gunboat and civil/speedboat.
 bool BuildBoats(const Context& ctx);
-// Objects/ema/heli, ema/harrier and ga/airbike.
+// Objects/ema/heli, ema/harrier, ga/airbike and ga/viper, with the glider's cushion table.
 bool BuildAirVehicles(const Context& ctx);
+// The hover glider's lift curve (AnimTables/Viper/cushion): 256 entries rising with the depth.
+std::vector<uint8_t> ViperCushionTable();
 // Objects/ema/cruiser and civil/searchlight.
 bool BuildStationaryUnits(const Context& ctx);
 // Objects/civil/car and civil/train.

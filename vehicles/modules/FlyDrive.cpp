@@ -19,13 +19,14 @@
 #include "objects/UnitShare.h"
 #include "objects/Units.h"
 #include "platform/DxError.h"
+#include "vehicles/modules/FlyDrive_local.h"
 #include "vehicles/modules/HullContact_local.h"
 #include "world/Construct.h"
 #include "world/Geom.h"
 #include "world/Terrain.h"
 #include "world/TickCounter.h"
 
-namespace {
+namespace flydrive {
 
 constexpr int32_t kQuarter = 102943;
 constexpr int32_t kHalfTurn = 205887;
@@ -51,11 +52,11 @@ void Row(const construct* con, int r, int32_t out[3]) {
 }
 
 // A rule value that the limits divide by: 0 is refused with the rule's name.
-int32_t Divisor(const construct* con, const char* key, const Rule* r, int i) {
+int32_t Divisor(const construct* con, const char* key, const Rule* r, int i, const char* who) {
     const int32_t v = ModuleRuleInt(r, i);
     if (v == 0) {
         const char* prefix = con->unit && con->unit->rulePrefix ? con->unit->rulePrefix : "?";
-        FatalErrorF("Error(FlyDrive_init): Rule '%s_%s' gives the limit 0; the craft's limits divide by it", prefix,
+        FatalErrorF("Error(%s): Rule '%s_%s' gives the limit 0; the craft's limits divide by it", who, prefix,
                     key);
     }
     return v;
@@ -208,9 +209,8 @@ void Limits(const FlyDrive* d, int32_t* pitch, int32_t* roll) {
     }
 }
 
-// The contact pass over the points of the body's collision patch: contacts, near ground, the highest
-// ground; a point in the ground lifts and tilts the craft, at airspeed 256 or more as a crash.
-void Contact(FlyDrive* d, int k, int32_t t[3]) {
+
+void Contact(FlyDrive* d, int k, int32_t t[3], int crashShift) {
     construct* con = d->g.con;
     d->contacts = 0;
     d->nearGround = 0;
@@ -250,7 +250,7 @@ void Contact(FlyDrive* d, int k, int32_t t[3]) {
         d->velocity[1] = Narrow(int64_t{d->velocity[1]} + kCrashBounce);
         hull::AddCornerTorque(con->orient, point->pos, clearance, t, 10);
         // The strength is kept in a byte: a fast crash saturates at 255 instead of wrapping to a weak one.
-        const int32_t strength = (d->airspeed - 255) >> 5;
+        const int32_t strength = (d->airspeed - 255) >> crashShift;
         d->crashDamage[1] = static_cast<uint8_t>(strength > 255 ? 255 : strength);
         FixVec dir{0, 0, 0};
         const FixVec off{turned[0], turned[1], turned[2]};
@@ -274,6 +274,7 @@ void TurnHeading(int32_t orient[9], int32_t angle) {
         orient[3 * r + 2] = Narrow((z * c - x * s) >> 15);
     }
 }
+
 
 // The steering accumulators (t: pitch, yaw, roll) from the states' changes, the autopilot or levelling.
 void Accumulate(FlyDrive* d, const UnitShare* rec, int32_t oldBank, int32_t newBank, int32_t oldPitch,
@@ -305,7 +306,9 @@ void Accumulate(FlyDrive* d, const UnitShare* rec, int32_t oldBank, int32_t newB
     if (airborne_auto_recentering && con == PlayerUnit) t[2] = Narrow(int64_t{t[2]} + bank / 24);
 }
 
-}  // namespace
+}  // namespace flydrive
+
+using namespace flydrive;
 
 void FlyDrive_init(FlyDrive* d, construct* con, int32_t kind, int32_t* light1, int32_t* light2, int32_t* light3,
                    int32_t* light4, int32_t* light5, int32_t* light6, int32_t* enginePowerWord) {
@@ -334,11 +337,11 @@ void FlyDrive_init(FlyDrive* d, construct* con, int32_t kind, int32_t* light1, i
     d->maxHeight = ModuleRuleInt(ModuleUnitRule(con, "MaxHeight"), 0);
     d->turnRate = ModuleRuleInt(ModuleUnitRule(con, "TurnRate"), 0);
     const Rule* pitch = ModuleUnitRule(con, "PitchConstraint");
-    d->pitchLimits[0] = Divisor(con, "PitchConstraint", pitch, 0);
-    d->pitchLimits[1] = Divisor(con, "PitchConstraint", pitch, 1);
+    d->pitchLimits[0] = Divisor(con, "PitchConstraint", pitch, 0, "FlyDrive_init");
+    d->pitchLimits[1] = Divisor(con, "PitchConstraint", pitch, 1, "FlyDrive_init");
     const Rule* roll = ModuleUnitRule(con, "RollConstraint");
     d->rollLimits[0] = ModuleRuleInt(roll, 0);
-    d->rollLimits[1] = Divisor(con, "RollConstraint", roll, 1);
+    d->rollLimits[1] = Divisor(con, "RollConstraint", roll, 1, "FlyDrive_init");
     d->upwardPower = ModuleRuleInt(ModuleUnitRule(con, "UpwardPower"), 0);
     d->basePower = ModuleRuleInt(ModuleUnitRule(con, "BasePower"), 0);
     d->cruisingHeight = ModuleRuleInt(ModuleUnitRule(con, "CruisingHeight"), 0);
@@ -515,7 +518,7 @@ void FlyDrive_update(FlyDrive* d, int16_t bankAxis, int16_t pitchAxis, int16_t y
     }
 
     // 16, 17. Contact and crashes; the limits.
-    Contact(d, k, t);
+    Contact(d, k, t, 5);
     Limits(d, &t[0], &t[2]);
 
     // 18. Movement.

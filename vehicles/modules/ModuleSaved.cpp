@@ -270,6 +270,23 @@ void WalkFlyDrive(SavedWords& w, FlyDrive* d) {
     w.I32(&d->climbCountdown);
 }
 
+// The flight part first (the flight drive's form), then the cushion's state and rule values; the lift
+// table is the drive's own (loaded again at placement) and is not carried.
+void WalkHoverGlide(SavedWords& w, HoverGlide* d) {
+    WalkFlyDrive(w, &d->fly);
+    w.I32(&d->accessType);
+    w.I32(&d->cushionHeight);
+    w.I32(&d->cushionThrust);
+    w.I32(&d->lastLift);
+    w.I32(&d->cushionContacts);
+    w.F32(&d->speedDampY);
+    w.F32(&d->speedDampXZ);
+    w.F32(&d->speedDampGround);
+    w.I32(&d->cushionPower);
+    w.I32(&d->basePower);
+    w.I32(&d->powerRate);
+}
+
 template <typename Rec, void (*Walk)(SavedWords&, Rec*)>
 void Put(const Rec* rec, uint8_t* out, size_t size, const char* who) {
     std::memset(out, 0, size);
@@ -355,6 +372,10 @@ void FlyDrive_putSaved(const FlyDrive* d, uint8_t* out) {
     Put<FlyDrive, WalkFlyDrive>(d, out, kFlyDriveSavedSize, "FlyDrive_putSaved");
 }
 
+void HoverGlide_putSaved(const HoverGlide* d, uint8_t* out) {
+    Put<HoverGlide, WalkHoverGlide>(d, out, kHoverGlideSavedSize, "HoverGlide_putSaved");
+}
+
 void UnitLighting_getSaved(UnitLighting* src, const uint8_t* in) {
     Get<UnitLighting, WalkLighting>(src, in, kLightingSavedSize);
 }
@@ -383,6 +404,11 @@ void BeamCannon_getSaved(BeamCannon* src, const uint8_t* in) {
     Get<BeamCannon, WalkBeamCannon>(src, in, kBeamCannonSavedSize);
 }
 void FlyDrive_getSaved(FlyDrive* src, const uint8_t* in) { Get<FlyDrive, WalkFlyDrive>(src, in, kFlyDriveSavedSize); }
+
+void HoverGlide_getSaved(HoverGlide* src, const uint8_t* in) {
+    Get<HoverGlide, WalkHoverGlide>(src, in, kHoverGlideSavedSize);
+    src->blockedMask = GetBlockedMask(src->accessType);
+}
 
 const char* UnitLighting_checkSaved(const uint8_t* in) {
     const UnitLighting l = Scratch<UnitLighting, WalkLighting>(in, kLightingSavedSize);
@@ -603,5 +629,29 @@ const char* FlyDrive_checkSaved(const uint8_t* in) {
     if (d.surfaceKind != 0 && d.surfaceKind != 1 && d.surfaceKind != 4) return "the surface kind is unknown";
     for (int32_t v : d.crashDir)
         if (!Within(v, -32768, 32768)) return "the crash direction is not a unit vector";
+    return nullptr;
+}
+
+namespace {
+
+// A damping factor of 1 or more would let a velocity grow on its own.
+bool DampFactor(float f) { return std::isfinite(f) && f >= 0.0f && f <= 1.0f; }
+
+}  // namespace
+
+const char* HoverGlide_checkSaved(const uint8_t* in) {
+    if (const char* why = FlyDrive_checkSaved(in)) return why;
+    const HoverGlide d = Scratch<HoverGlide, WalkHoverGlide>(in, kHoverGlideSavedSize);
+    if (!KnownAccessType(d.accessType)) return "the access type names no entry";
+    // The cushion's lift divides by the cushion height and the full power.
+    if (d.cushionHeight <= 0 || d.basePower <= 0) return "the cushion height or its full power is not above 0";
+    if (!Within(d.cushionPower, 0, d.basePower)) return "the cushion power is outside 0..its full power";
+    if (!Within(d.powerRate, -1, 1)) return "the cushion power's rate is not -1, 0 or 1";
+    if (!Within(d.cushionContacts, 0, 1 << 16)) return "the cushion's contact count is out of range";
+    if (!Within(d.cushionThrust, -kMostFlightVelocity, kMostFlightVelocity) ||
+        !Within(d.lastLift, -kMostFlightVelocity, kMostFlightVelocity))
+        return "the cushion's thrust or lift is out of range";
+    if (!DampFactor(d.speedDampY) || !DampFactor(d.speedDampXZ) || !DampFactor(d.speedDampGround))
+        return "a damping factor is outside 0..1";
     return nullptr;
 }

@@ -48,30 +48,6 @@ FlyerBlock* Block(construct* con) { return static_cast<FlyerBlock*>(con->itfcDat
 
 int32_t Narrow(int64_t v) { return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v)); }
 
-// The shared air crosshair at the aiming line's end (red as a sprite when it met an object), and circle
-// markers ahead along the nose when the line reaches far.
-void DrawOwnMarks(construct* con) {
-    FlyerBlock* b = Block(con);
-    if (b->head.unit.stateFlag != 0) return;
-    host::GfxSurface* xh = CrosshairBitmaps[1];
-    if (!b->aimHit) {
-        DrawCrosshairAt(xh, b->aimEnd, 255);
-    } else {
-        static const uint8_t kHitColour[4] = {255, 64, 64, 255};
-        DrawSpriteAt(xh, b->aimEnd, kHitColour);
-    }
-    FixVec off{Narrow(int64_t{b->aimEnd[0]} - con->pos[0]), Narrow(int64_t{b->aimEnd[1]} - con->pos[1]),
-               Narrow(int64_t{b->aimEnd[2]} - con->pos[2])};
-    const int64_t reach = Length3F(&off);
-    for (int m = 0; m < 2; ++m) {
-        if (reach <= (m == 0 ? kFirstMarkerBeyond : kSecondMarkerBeyond)) break;
-        const int64_t ahead = m == 0 ? kFirstMarker : kSecondMarker;
-        int32_t p[3];
-        for (int i = 0; i < 3; ++i) p[i] = Narrow(con->pos[i] + ((int64_t{con->orient[6 + i]} * ahead) >> 15));
-        DrawMarkerCircleAt(p, 1500, 255);
-    }
-}
-
 }  // namespace
 
 construct* FlyCreate(Unit* entry, const char* directory, ItfcProc itfc, const char* name, int blockSize,
@@ -122,12 +98,14 @@ void FlyUnplace(construct* con, FlyerBlock* b) {
     VehicleEndUnplace(con);
 }
 
-void FlyCrashDamage(construct* con, FlyerBlock* b) {
-    const FlyDrive& d = b->drive;
+void FlyCrashDamage(construct* con, FlyerBlock* b) { FlyCrashOn(con, &b->head, &b->drive); }
+
+void FlyCrashOn(construct* con, VehicleHead* head, const FlyDrive* drive) {
+    const FlyDrive& d = *drive;
     if (FlyDrive_crashStrength(&d) == 0) return;
     const DamageRecord crash{d.crashDamage[0], d.crashDamage[1], d.crashDamage[2]};
-    const int32_t r = ApplyHitToUnit(con, -1, &b->head.state, &crash);
-    if (r != 0) SpawnDebris(con, -1, &b->head.state, d.crashDir, r, d.surfaceKind);
+    const int32_t r = ApplyHitToUnit(con, -1, &head->state, &crash);
+    if (r != 0) SpawnDebris(con, -1, &head->state, d.crashDir, r, d.surfaceKind);
 }
 
 int FlyWeapons(FlyerBlock* b, const TickInput* in, const int32_t* gunVelocity, int k) {
@@ -156,7 +134,10 @@ void FlyControlSteps(construct* con, FlyerBlock* b, TickInput* in) {
 }
 
 void FlyApplyHits(construct* con, FlyerBlock* b, bool setCountdown, int k) {
-    VehicleHead* h = &b->head;
+    FlyHitsOn(con, &b->head, &b->drive, setCountdown ? k + 2 : -1);
+}
+
+void FlyHitsOn(construct* con, VehicleHead* h, FlyDrive* drive, int countdownShift) {
     for (int slot = 0; slot < 4 && con->hits[slot]; ++slot) {
         construct* hitter = con->hits[slot];
         const int32_t* p = con->hitPoints[slot];
@@ -186,9 +167,9 @@ void FlyApplyHits(construct* con, FlyerBlock* b, bool setCountdown, int k) {
         }
         if (d->physical > kPushImpact) {
             const int32_t push[3] = {Narrow(int64_t{q} * dir.x), Narrow(int64_t{q} * dir.y), Narrow(int64_t{q} * dir.z)};
-            FlyDrive_push(&b->drive, push);
+            FlyDrive_push(drive, push);
         }
-        if (setCountdown && q > 10 && !RecordReplayActive) h->unit.status = (q - 10) >> (k + 2);
+        if (countdownShift >= 0 && q > 10 && !RecordReplayActive) h->unit.status = (q - 10) >> countdownShift;
         if (!SameClan(hitter->clan, con->clan)) {
             const int32_t r = ApplyHitToUnit(con, slot, &h->state, d);
             const int32_t push[3] = {dir.x, dir.y, dir.z};
@@ -293,6 +274,28 @@ void FlyPlaceTurbines(construct* con, const int32_t pitch[2]) {
     for (int i = 0; i < 2; ++i) VehiclePlacePart(con, con->subs[i], -kQuarterTurn, pitch[i]);
 }
 
+void FlyDrawMarks(const construct* con, const VehicleHead* head, const int32_t aimEnd[3], int32_t aimHit) {
+    if (head->unit.stateFlag != 0) return;
+    host::GfxSurface* xh = CrosshairBitmaps[1];
+    if (!aimHit) {
+        DrawCrosshairAt(xh, aimEnd, 255);
+    } else {
+        static const uint8_t kHitColour[4] = {255, 64, 64, 255};
+        DrawSpriteAt(xh, aimEnd, kHitColour);
+    }
+    FixVec off{Narrow(int64_t{aimEnd[0]} - con->pos[0]), Narrow(int64_t{aimEnd[1]} - con->pos[1]),
+               Narrow(int64_t{aimEnd[2]} - con->pos[2])};
+    const int64_t reach = Length3F(&off);
+    for (int m = 0; m < 2; ++m) {
+        if (reach <= (m == 0 ? kFirstMarkerBeyond : kSecondMarkerBeyond)) break;
+        const int64_t ahead = m == 0 ? kFirstMarker : kSecondMarker;
+        int32_t p[3];
+        for (int i = 0; i < 3; ++i) p[i] = Narrow(con->pos[i] + ((int64_t{con->orient[6 + i]} * ahead) >> 15));
+        DrawMarkerCircleAt(p, 1500, 255);
+    }
+}
+
+
 uintptr_t FlyFrame_itfc(const VehicleKind& kind, construct* con, ItfcMethod method, uintptr_t arg) {
     switch (method) {
         case ItfcMethod::SETLOOK: {
@@ -321,7 +324,7 @@ uintptr_t FlyFrame_itfc(const VehicleKind& kind, construct* con, ItfcMethod meth
             return 0;
         }
         case ItfcMethod::DRAWOWNMARKS:
-            DrawOwnMarks(con);
+            FlyDrawMarks(con, &Block(con)->head, Block(con)->aimEnd, Block(con)->aimHit);
             return 0;
         case ItfcMethod::GETDRIVEFLAG:
             return 1;

@@ -52,6 +52,8 @@ void FlyPlace(construct* con, FlyerBlock* b, const PlacementRecord* place, int k
 void FlyUnplace(construct* con, FlyerBlock* b);
 // A crash reported by the drive's last update hurts the craft (shield first) and throws debris.
 void FlyCrashDamage(construct* con, FlyerBlock* b);
+// The same for a craft whose drive record holds the flight record elsewhere (the hover glider).
+void FlyCrashOn(construct* con, VehicleHead* head, const FlyDrive* drive);
 // The weapons while the engine runs: fire 1 the gun (with the given velocity, may be null), fire 2 the
 // lock weapon at a complete lock; then both weapons count down. Returns 1 when fire 1 shot.
 int FlyWeapons(FlyerBlock* b, const TickInput* in, const int32_t* gunVelocity, int k);
@@ -60,6 +62,13 @@ void FlyControlSteps(construct* con, FlyerBlock* b, TickInput* in);
 // The hits: each slews the look values by where it struck and pushes the drive; with setCountdown a hit
 // of q above 10 also holds the craft's status word (unless recording or replaying).
 void FlyApplyHits(construct* con, FlyerBlock* b, bool setCountdown, int k);
+// The hits of any craft whose drive keeps a flight record: the push goes to that record; a hit of q above
+// 10 holds the craft's status word for (q - 10) >> countdownShift ticks (none when countdownShift < 0).
+void FlyHitsOn(construct* con, VehicleHead* head, FlyDrive* drive, int countdownShift);
+// DRAWOWNMARKS of a craft with an aiming line: nothing in stealth; the shared air crosshair at the line's
+// end (a red sprite when the line met an object), and marker circles 66000 and 132000 ahead along the
+// nose when the line reaches past 99000 and 165000.
+void FlyDrawMarks(const construct* con, const VehicleHead* head, const int32_t aimEnd[3], int32_t aimHit);
 // The death once (no lights, turret or sensor); wantFrags: the rule "frags" is spawned.
 void FlyDie(construct* con, FlyerBlock* b, const char* directory, bool wantFrags);
 // The alive step: recovery, the player's aim-on-target byte cleared, the status word counting down, the

@@ -17,6 +17,7 @@
 #include "vehicles/types/EMATank.h"
 #include "vehicles/types/GAAirBike.h"
 #include "vehicles/types/GAJeep.h"
+#include "vehicles/types/GAViper.h"
 #include "vehicles/types/MERCHummer.h"
 #include "vehicles/types/GunBoat.h"
 #include "vehicles/types/SpeedBoat.h"
@@ -55,6 +56,7 @@ const VehicleTypeRow kRows[] = {
     {"EMAHeli", EMAHeli_itfc, EMAHeli_checkSaved, EMAHeli_form},
     {"EMAHarrier", EMAHarrier_itfc, EMAHarrier_checkSaved, EMAHarrier_form},
     {"GAAirBike", GAAirBike_itfc, GAAirBike_checkSaved, GAAirBike_form},
+    {"GAViper", GAViper_itfc, GAViper_checkSaved, GAViper_form},
     {"CruiserCannon", CruiserCannon_itfc, CruiserCannon_checkSaved, CruiserCannon_form},
     {"SearchLight", SearchLight_itfc, SearchLight_checkSaved, SearchLight_form},
     {"Car", Car_itfc, Car_checkSaved, Car_form},
