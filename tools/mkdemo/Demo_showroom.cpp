@@ -28,7 +28,8 @@ namespace {
 constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank",   "EMAHaubitze", "EMALinebacker", "EMASnowMob",
                                           "EMALauncher", "GAJeep", "GALauncher", "MERCHummer", "GunBoat",
                                           "SpeedBoat", "GADTank", "GAGrand", "GAHaubitze", "GAMedTank", "MERCTank",
-                                          "EMAHeli", "EMAHarrier", "GAAirBike", "CruiserCannon",
+                                          "EMAHeli", "EMAHarrier", "GAAirBike", "GALgCopter",
+                                          "MERCHarrier", "TransHeli", "CruiserCannon",
                                           "SearchLight", "Car", "Train"};
 // The boats float: the task force's on the lake, the G.A. group's on the sea east of the outpost (out of
 // sight of the lake), each boat's test lane across the lake toward a dummy at the shore's edge, low enough
@@ -53,7 +54,10 @@ double BoatLaneX(const std::string& type) { return type == "GunBoat" ? 42.2 : 41
 constexpr double kSeaX = 62.0, kSeaZ = 17.0;
 // The aircraft stand in a row of their own behind their side's land row, on the flat base and outpost
 // (whose ground lies at 6400 and 7200): an aircraft is placed at the height its record gives.
-bool Flies(const std::string& type) { return type == "EMAHeli" || type == "EMAHarrier" || type == "GAAirBike"; }
+bool Flies(const std::string& type) {
+    return type == "EMAHeli" || type == "EMAHarrier" || type == "GAAirBike" || type == "GALgCopter" ||
+           type == "MERCHarrier" || type == "TransHeli";
+}
 constexpr int32_t kBaseGround = 6400, kOutpostGround = 7200;
 
 // Headings: the task force and the test lane face +x (into the island), the G.A. group -x.

@@ -300,6 +300,7 @@ bool WriteCrosshairs(const Context& ctx) {
                  {"GALauncher", 8, 8, 0xffb040u},    {"MERCHummer", 6, 4, 0xc0c0c0u},
                  {"GunBoat", 4, 6, 0x80c0ffu},       {"SpeedBoat", 2, 5, 0xffffffu},
                  {"EMAHeli", 3, 5, 0x80ffc0u},       {"EMAHarrier", 4, 8, 0x80c0ffu},  {"GAAirBike", 6, 8, 0xffc080u},
+                 {"GALgCopter", 4, 9, 0xffa060u},    {"TransHeli", 2, 6, 0xa0d0ffu},   {"MERCHarrier", 6, 6, 0xe0e0a0u},
                  {"CruiserCannon", 4, 8, 0xffa040u}, {"SearchLight", 8, 3, 0xffffc0u},
                  {"Car", 2, 3, 0xffffffu},           {"Train", 2, 3, 0xffffffu}};
     for (const auto& k : kinds)

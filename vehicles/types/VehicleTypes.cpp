@@ -14,6 +14,9 @@
 #include "vehicles/types/EMASnowMob.h"
 #include "vehicles/types/EMATank.h"
 #include "vehicles/types/GAAirBike.h"
+#include "vehicles/types/GALgCopter.h"
+#include "vehicles/types/MERCHarrier.h"
+#include "vehicles/types/TransHeli.h"
 #include "vehicles/types/GAJeep.h"
 #include "vehicles/types/MERCHummer.h"
 #include "vehicles/types/GunBoat.h"
@@ -52,6 +55,9 @@ const VehicleTypeRow kRows[] = {
     {"EMAHeli", EMAHeli_itfc, EMAHeli_checkSaved, EMAHeli_form},
     {"EMAHarrier", EMAHarrier_itfc, EMAHarrier_checkSaved, EMAHarrier_form},
     {"GAAirBike", GAAirBike_itfc, GAAirBike_checkSaved, GAAirBike_form},
+    {"GALgCopter", GALgCopter_itfc, GALgCopter_checkSaved, GALgCopter_form},
+    {"MERCHarrier", MERCHarrier_itfc, MERCHarrier_checkSaved, MERCHarrier_form},
+    {"TransHeli", TransHeli_itfc, TransHeli_checkSaved, TransHeli_form},
     {"CruiserCannon", CruiserCannon_itfc, CruiserCannon_checkSaved, CruiserCannon_form},
     {"SearchLight", SearchLight_itfc, SearchLight_checkSaved, SearchLight_form},
     {"Car", Car_itfc, Car_checkSaved, Car_form},
