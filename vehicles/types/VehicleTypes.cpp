@@ -55,13 +55,14 @@ const VehicleTypeRow kRows[] = {
     {"EMAHeli", EMAHeli_itfc, EMAHeli_checkSaved, EMAHeli_form},
     {"EMAHarrier", EMAHarrier_itfc, EMAHarrier_checkSaved, EMAHarrier_form},
     {"GAAirBike", GAAirBike_itfc, GAAirBike_checkSaved, GAAirBike_form},
-    {"GALgCopter", GALgCopter_itfc, GALgCopter_checkSaved, GALgCopter_form},
-    {"MERCHarrier", MERCHarrier_itfc, MERCHarrier_checkSaved, MERCHarrier_form},
-    {"TransHeli", TransHeli_itfc, TransHeli_checkSaved, TransHeli_form},
     {"CruiserCannon", CruiserCannon_itfc, CruiserCannon_checkSaved, CruiserCannon_form},
     {"SearchLight", SearchLight_itfc, SearchLight_checkSaved, SearchLight_form},
     {"Car", Car_itfc, Car_checkSaved, Car_form},
     {"Train", Train_itfc, Train_checkSaved, Train_form},
+    // Later rows come last: a row's place is the first byte of the saved-form harness's inputs.
+    {"GALgCopter", GALgCopter_itfc, GALgCopter_checkSaved, GALgCopter_form},
+    {"MERCHarrier", MERCHarrier_itfc, MERCHarrier_checkSaved, MERCHarrier_form},
+    {"TransHeli", TransHeli_itfc, TransHeli_checkSaved, TransHeli_form},
 };
 
 }  // namespace
