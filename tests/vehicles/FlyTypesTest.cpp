@@ -360,6 +360,29 @@ TEST_F(FlyShowroom, TheMercenaryJetsJetsAndMissilePatches) {
     }
 }
 
+// The transport's lights: its two front halos are the lighting's billboards; the light key fades them in
+// (the halos' levels follow the ramp), and death puts them out.
+TEST_F(FlyShowroom, TheTransportsHalosLightOnTheLightKey) {
+    construct* c = Ours(FlyerNamed("TransHeli"));
+    auto* b = static_cast<TransHeliBlock*>(c->itfcData);
+    int32_t* halo1 = NamedBBoardLevel(c, "fronthalo1");
+    int32_t* halo2 = NamedBBoardLevel(c, "fronthalo2");
+    EXPECT_EQ(b->lighting.boardLevel[0], halo1);
+    EXPECT_EQ(b->lighting.boardLevel[1], halo2);
+    const int32_t ramp0 = b->lighting.ramp;
+    TickOnce(c, ControlInput{});
+    TickOnce(c, Keys({kInputLight}));
+    for (int i = 0; i < 60; ++i) TickOnce(c, ControlInput{});
+    EXPECT_NE(b->lighting.ramp, ramp0) << "the light key faded the lights";
+    if (b->lighting.ramp > 0) {
+        EXPECT_GT(*halo1, 0);
+        EXPECT_GT(*halo2, 0);
+    }
+    Fly(c)->head.state.structure = 0;
+    TickOnce(c, ControlInput{});
+    EXPECT_EQ(b->lighting.on, 0) << "out at death";
+}
+
 // An "impactphysical" that gives no byte from 1 to 255 is refused at PLACE, naming it: every hit's
 // impulse divides by it.
 TEST_F(FlyShowroom, PlaceRefusesAnImpactOutsideOneTo255) {
