@@ -226,7 +226,8 @@ TEST_F(FlyShowroom, ShotsLeaveFromTheMuzzlesOnTheCraft) {
 }
 
 // The second weapon: the E.M.A. craft and the mercenary jet fire it only at a complete lock, the large
-// helicopter without one; fire 1 never waits. The transport has no weapon at all.
+// helicopter without one; fire 1 never waits (the large helicopter's muzzle flash shines while its gun
+// begins to reload). The transport has no weapon at all.
 TEST_F(FlyShowroom, TheSecondWeaponWaitsForALockWhereItIsALockWeapon) {
     struct Case {
         const char* type;
@@ -247,11 +248,21 @@ TEST_F(FlyShowroom, TheSecondWeaponWaitsForALockWhereItIsALockWeapon) {
         rec->lockCountdown = 1000;
         TickOnce(c, Keys({kInputFire1, kInputFire2}));
         EXPECT_EQ(b->weapon0.ammo, ammo0 - 1);
+        // The large helicopter's muzzle flash shines at the start of the gun's reload.
+        const bool copter = std::strcmp(k.type, "GALgCopter") == 0;
+        int32_t* flash = copter ? static_cast<GALgCopterBlock*>(c->itfcData)->muzzleFlash : nullptr;
+        if (flash) {
+            EXPECT_EQ(*flash, 255);
+        }
         EXPECT_EQ(b->weapon1.ammo, k.needsLock ? ammo1 : ammo1 - 1);
         rec->locked = 1;
         b->weapon1.fireDelayCounter = 0;
         TickOnce(c, Keys({kInputFire2}));
         EXPECT_EQ(b->weapon1.ammo, k.needsLock ? ammo1 - 1 : ammo1 - 2);
+        for (int i = 0; i < 40; ++i) TickOnce(c, ControlInput{});
+        if (flash) {
+            EXPECT_EQ(*flash, 0);
+        }
         rec->lockTarget = nullptr;
         rec->locked = 0;
     }
