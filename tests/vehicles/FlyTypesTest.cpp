@@ -349,7 +349,20 @@ TEST_F(FlyShowroom, TheMercenaryJetsJetsAndMissilePatches) {
     OwnThreat held(c, Theirs(FlyerNamed("MERCHarrier")));
     rec->lockTarget = Theirs(FlyerNamed("MERCHarrier"));
     rec->locked = 1;
+    construct* other = Theirs(FlyerNamed("MERCHarrier"));
     for (int shot = 0; shot < kHarrierMissilePatches; ++shot) {
+        if (shot == 2) {
+            // Two fired: a unit that takes this one's saved form over shows the other four and fires next
+            // from the third muzzle.
+            int32_t size = 0;
+            auto* form = reinterpret_cast<uint8_t*>(CallItfc(c, ItfcMethod::GETITFCDATA, reinterpret_cast<uintptr_t>(&size)));
+            CallItfc(other, ItfcMethod::SETITFCDATA, reinterpret_cast<uintptr_t>(form));
+            qzFree(form);
+            const Geom* og = other->lod[0];
+            for (int p = 2; p < kHarrierPatches; ++p)
+                EXPECT_EQ(hidden(og, p), p < 4 ? og->patches[p].faceCount : 0) << "loaded, patch " << p;
+            EXPECT_EQ(Fly(other)->weapon1.muzzleCursor, 2);
+        }
         b->weapon1.fireDelayCounter = 0;
         TickOnce(c, Keys({kInputFire2}));
         for (int l = 0; l < 4; ++l) {

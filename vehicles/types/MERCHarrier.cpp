@@ -51,6 +51,17 @@ void Tick(construct* con, TickInput* in) {
     FlyAlive(con, f);
 }
 
+// After a load the missiles already fired stay hidden and the next missile leaves from the next muzzle:
+// the weapon's form carries its ammunition but not its muzzle cursor, and PLACE showed every missile.
+void RestoreMissiles(construct* con) {
+    PjtThrower& w = Block(con)->fly.weapon1;
+    if (!w.muzzles || w.muzzleCount <= 0 || w.ammo < 0 || w.ammo > w.ammoCapacity) return;
+    const int32_t fired = w.ammoCapacity - w.ammo;
+    for (int i = 0; i < w.muzzleCount; ++i)
+        if (w.muzzles[i].patch >= 0) ShowPatch(con, w.muzzles[i].patch, i < fired ? 0 : 1);
+    w.muzzleCursor = fired % w.muzzleCount;
+}
+
 const VehicleForm kForm = {kName, sizeof(MERCHarrierBlock), 0, nullptr, nullptr, kFlyerSavedModules,
                            kFlyerSavedModuleCount};
 
@@ -82,6 +93,7 @@ uintptr_t MERCHarrier_itfc(construct* con, ItfcMethod method, uintptr_t arg) {
             return reinterpret_cast<uintptr_t>(VehicleFormPut(kForm, con->itfcData, arg));
         case ItfcMethod::SETITFCDATA:
             VehicleFormTake(kForm, con, reinterpret_cast<const uint8_t*>(arg));
+            RestoreMissiles(con);
             return 0;
         default:
             return FlyFrame_itfc(kKind, con, method, arg);
