@@ -14,6 +14,7 @@
 
 #include "ai/TraceLine.h"
 #include "core/Config.h"
+#include "core/Fix3D.h"
 #include "core/FixMath.h"
 #include "core/Memory.h"
 #include "core/Rules.h"
@@ -264,6 +265,48 @@ void BM_HoverGlideUpdate(benchmark::State& state) {
     HoverGlide_release(&d);
 }
 BENCHMARK(BM_HoverGlideUpdate)->Arg(0)->Arg(3);
+
+// The flight drive as the later aircraft fly it, at busy level range(0), flying fast under full thrust:
+// range(1) 0 the large helicopter (one jet glow word, kind 0, and its rotor turned once per drawn frame:
+// the rotor's matrix from the body's, every fourth update), 1 the mercenary jet (six jet glow words and
+// the vapour trails' timing, kind 1).
+void BM_FlyCraftUpdate(benchmark::State& state) {
+    Scene();
+    const int k = int(state.range(0)), jet = int(state.range(1));
+    construct* con = Hull("heli");
+    CollisionPatch(con);
+    static FlyDrive d;
+    static UnitShare rec;
+    static int32_t glow[6];
+    const int32_t ground = InterpGroundHeight(CurrentMatrix, con->pos, nullptr);
+    con->pos[1] = ground + 41000;
+    if (jet)
+        FlyDrive_init(&d, con, 1, &glow[0], &glow[1], &glow[2], &glow[3], &glow[4], &glow[5], nullptr);
+    else
+        FlyDrive_init(&d, con, 0, &glow[0], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    int32_t bank = 0, pitch = 0, yaw = 0, rotor = 0, frame = 0;
+    FixMatrix rotorOrient;
+    for (auto _ : state) {
+        ControlInput in{};
+        SetInputKey(&in, kInputThrust1, true);
+        const int32_t before[3] = {con->pos[0], con->pos[1], con->pos[2]};
+        FlyDrive_update(&d, 0, 0, 0, &bank, &pitch, &yaw, &rec, k, &in, 0);
+        for (int i = 0; i < 3; ++i) rec.velocity[i] = (con->pos[i] - before[i]) >> k;
+        if (!jet && (++frame & 3) == 0) {
+            rotor += 60000;
+            FixMatrix turn;
+            MatrixFromYawPitch(&turn, rotor, 102943);
+            MulMatrix(&rotorOrient, reinterpret_cast<const FixMatrix*>(con->orient), &turn);
+            benchmark::DoNotOptimize(rotorOrient.m[0]);
+        }
+        if (con->pos[1] < ground + 20000) con->pos[1] = ground + 40000;
+        Recentre(con);
+        benchmark::DoNotOptimize(glow[5]);
+        benchmark::DoNotOptimize(con->pos[2]);
+    }
+    FlyDrive_release(&d);
+}
+BENCHMARK(BM_FlyCraftUpdate)->Args({0, 0})->Args({3, 0})->Args({0, 1})->Args({3, 1});
 
 // The aiming line of the player's craft: a walk of 300000 units over the terrain in steps of 4096,
 // testing the ground and the objects near each point.

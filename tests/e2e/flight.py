@@ -4,15 +4,16 @@ the main menu's button 3 starts the mission, INPUT_MENU clicks it).
 
 "fly": for every flying type a run of its own (side by side), in which the script puts the player into the
 type's unit on the test lane ("Test_<type>", alone, standing on the base's concrete) with the target dummies
-ahead. The player climbs, flies forward, banks and turns round, fires the gun on the way, levels out, comes
-down and lands; the game is quick-saved once it stands again. A second run of the same script stops after a
+ahead. The player climbs, flies forward, picks the dummy as his lock target, banks and turns round, fires
+the gun and then the second weapon on the way (the lock weapons fire once the lock holds; the transport
+has no weapon: the keys do nothing), levels out, comes down and lands; the game is quick-saved once it stands again. A second run of the same script stops after a
 quick-save made at the end of the turn. The script counts in mission variables what its conditions saw:
 "Out" (the aircraft past x 17 tiles, ahead of the lane), "Lost" (the aircraft destroyed: it must not be).
 The save in the air must hold the aircraft well above the concrete and off the lane, the save after the
 landing on the concrete again.
 
-"save": the three E.M.A. aircraft of the showroom take off to a point across the base (a day event) while
-the player sits in the task force's tank; quick-saved at frame 400 ("saved") with the three in the air, then
+"save": the six aircraft of the showroom's task force take off to a point across the base (a day event) while
+the player sits in the task force's tank; quick-saved at frame 400 ("saved") with the six in the air, then
 the world flies on and is quick-saved again at frame 900 ("driven"); quick-loaded and quick-saved in the
 next frame, once right after the first save ("again") and once after the flight ("loaded"). As
 showroom.py's "save" compares them: the two saves made a frame after the same quick-load must lie far
@@ -29,7 +30,7 @@ import tempfile
 from showroom import (before_end, cars_in_depots, chunks, differing, finish, make_tree, quicksave, quicksaves, start,
                       variables, without_groups, write_input)
 
-FLYERS = ["EMAHeli", "EMAHarrier", "GAAirBike"]
+FLYERS = ["EMAHeli", "EMAHarrier", "GAAirBike", "GALgCopter", "MERCHarrier", "TransHeli"]
 # The ground of the base's flat concrete (world units) and one tile.
 BASE_GROUND = 6400
 TILE = 65536
@@ -96,17 +97,22 @@ def fly_script(unit_type):
     return edit
 
 
-# The player's keys: the climb (the rotors or jets spin up first); thrust forward; a bank to the right (the
-# pointer moved), which turns the heading round; the gun fired on the way; level again, thrust off and
+# The player's keys: the climb (the rotors or jets spin up first); thrust forward; the next target picked; a
+# bank to the right (the pointer moved), which turns the heading round; the gun fired on the way, then the
+# second weapon; level again, thrust off and
 # down to the ground; the quick-save once it stands. The "up" run stops after a quick-save at the end of
 # the turn, in the air.
 FLY_INPUT = """
 60 down PAGEUP_KEY
 80 up PAGEUP_KEY
 100 down UP_KEY
+120 down T_KEY
+122 up T_KEY
 180 move 3000 0
 200 down LBUTTON_KEY
-260 up LBUTTON_KEY
+240 up LBUTTON_KEY
+240 down RBUTTON_KEY
+270 up RBUTTON_KEY
 296 down F5_KEY
 298 up F5_KEY
 300 move -3000 0
@@ -158,7 +164,7 @@ def run_fly(karvonel, demo, menu, work):
         raise SystemExit("\n".join(failed))
 
 
-# ---- Quick-save and quick-load with the three aircraft in the air.
+# ---- Quick-save and quick-load with the task force's six aircraft in the air.
 
 SAVE_INPUT = """
 400 down F5_KEY
@@ -184,8 +190,8 @@ def run_save(karvonel, demo, menu, work):
     air = (unit_positions(saves["saved"], "Showroom_EMA_Air") or [])[:3]
     print("the aircraft at the quick-save: %s" % air)
     low = [where for where in air or [] if where[1] < BASE_GROUND + 10000]
-    if not air or len(air) != 3 or low:
-        raise SystemExit("the three aircraft are not in the air at the quick-save")
+    if not air or len(air) != len(FLYERS) or low:
+        raise SystemExit("the %d aircraft are not in the air at the quick-save" % len(FLYERS))
     # The aircraft's action unit alone: the units standing about change little either way.
     units = {name: b"".join(body for kind, body in chunks(data) if kind == 12 and body.startswith(b"Showroom_EMA_Air\0"))
              for name, data in saves.items()}

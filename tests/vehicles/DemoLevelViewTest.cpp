@@ -2,7 +2,8 @@
 // the player's task force (a jeep at the E.M.A. base), as the tactical map does when the level starts, the
 // world runs a few ticks, and the snapshot step writes the view as the frame loop draws it. The jeep must
 // show in the picture: it differs from the same view with the task force taken out of the world, and it
-// matches its reference picture. The same for the G.A. outpost's hover glider.
+// matches its reference picture. The same for the G.A. outpost's hover glider and for the mercenary jet of
+// the showroom's task force.
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace {
 class DemoLevelView : public DemoLevel {
 public:
     DemoLevelView() { width_ = 160, height_ = 120; }
+    explicit DemoLevelView(const char* mission) : DemoLevelView() { mission_ = mission; }
     // The level starts with the camera framing the whole task force from far out; this view is the
     // camera's own, close by, as it stands when it is placed.
     void SetUp() override {
@@ -91,6 +93,33 @@ TEST_F(DemoLevelView, TheGliderShowsInTheMainViewSnapshot) {
 
     CallItfc(SatCamera, ItfcMethod::ATTACH, 0);
     CallItfc(glider, ItfcMethod::UNPLACE, reinterpret_cast<uintptr_t>(glider->pos));
+    FlushQZEvents();
+    const std::vector<uint32_t> without = Snapshot();
+    ASSERT_EQ(without.size(), with.size());
+    int changed = 0;
+    for (size_t i = 0; i < with.size(); ++i) changed += with[i] != without[i];
+    EXPECT_GT(changed, 200);
+}
+
+class ShowroomView : public DemoLevelView {
+public:
+    ShowroomView() : DemoLevelView("Showroom") {}
+};
+
+// The mercenary jet standing with the showroom's aircraft: it shows in the view the camera takes of it,
+// and matches its reference picture.
+TEST_F(ShowroomView, TheMercenaryJetShowsInTheMainViewSnapshot) {
+    construct* jet = nullptr;
+    for (construct* c : UnitsOf("Showroom_EMA_Air"))
+        if (std::string(reinterpret_cast<const char*>(CallItfc(c, ItfcMethod::GETNAME))) == "MERCHarrier") jet = c;
+    ASSERT_NE(jet, nullptr);
+    Attach(jet);
+    const std::vector<uint32_t> with = Snapshot();
+    ASSERT_EQ(with.size(), 160u * 120u);
+    CompareWithReference("showroom_merc_harrier", 160, 120, with);
+
+    CallItfc(SatCamera, ItfcMethod::ATTACH, 0);
+    CallItfc(jet, ItfcMethod::UNPLACE, reinterpret_cast<uintptr_t>(jet->pos));
     FlushQZEvents();
     const std::vector<uint32_t> without = Snapshot();
     ASSERT_EQ(without.size(), with.size());

@@ -1,23 +1,34 @@
-// The flying types in the showroom (EMAHeli, EMAHarrier, GAAirBike), one table per behaviour: the methods
-// they answer as aircraft, a flight by the keys, the helicopter's rotor turning per drawn frame, hits
-// slewing the craft from above and below, death into the wreck, and the saved forms.
+// The flying types in the showroom (EMAHeli, EMAHarrier, GAAirBike, GALgCopter, MERCHarrier, TransHeli),
+// one table per behaviour: the methods they answer as aircraft, a flight by the keys, the helicopters'
+// rotors turning per drawn frame, hits slewing the craft from above and below, shots leaving from the
+// muzzles on the craft, the second weapons' lock, the AI's fire rules, the mercenary jet's jets and
+// missile patches, death into the wreck, the saved forms and a refused impact rule.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "ai/AIRecords.h"
 #include "core/Keys.h"
+#include "objects/ConstructRes.h"
 #include "objects/SharedPools.h"
 #include "objects/UnitRecord.h"
 #include "objects/UnitSaved.h"
+#include "objects/Units.h"
 #include "render/Stamps.h"
 #include "vehicles/DemoLevel.h"
+#include "vehicles/Showroom.h"
 #include "vehicles/modules/ModuleSaved.h"
 #include "vehicles/types/EMAHeli.h"
 #include "vehicles/types/FlyFrame.h"
+#include "vehicles/types/GALgCopter.h"
+#include "vehicles/types/MERCHarrier.h"
+#include "vehicles/types/TransHeli.h"
 #include "vehicles/types/VehicleTypes.h"
+#include "world/Geom.h"
 #include "world/Level.h"
+#include "world/Player.h"
 #include "world/Terrain.h"
 
 namespace kvtest {
@@ -27,10 +38,23 @@ struct Flyer {
     const char* name;
     int slots;
 };
-const Flyer kFlyers[] = {{"EMAHeli", 2}, {"EMAHarrier", 2}, {"GAAirBike", 4}};
+const Flyer kFlyers[] = {{"EMAHeli", 2},    {"EMAHarrier", 2},  {"GAAirBike", 4},
+                         {"GALgCopter", 1}, {"MERCHarrier", 0}, {"TransHeli", 2}};
+const Flyer& FlyerNamed(const char* name) {
+    for (const Flyer& f : kFlyers)
+        if (std::strcmp(f.name, name) == 0) return f;
+    return kFlyers[0];
+}
 
 FlyerBlock* Fly(construct* c) { return static_cast<FlyerBlock*>(c->itfcData); }
-const char* NameOf(construct* c) { return reinterpret_cast<const char*>(CallItfc(c, ItfcMethod::GETNAME)); }
+
+// While alive, the unit holds the other unit in its own threat list, where its record's tick looks for its
+// lock target.
+struct OwnThreat {
+    UnitShare* rec;
+    OwnThreat(construct* unit, construct* threat) : rec(GetUnitShare(unit)) { rec->threats[rec->threatCount++].con = threat; }
+    ~OwnThreat() { rec->threats[--rec->threatCount].con = nullptr; }
+};
 
 class FlyShowroom : public DemoLevel {
 public:
@@ -102,18 +126,39 @@ TEST_F(FlyShowroom, EachFlyerTakesOffAndFliesForward) {
     }
 }
 
-// The helicopter's rotor turns once per drawn frame, however many ticks the frame runs.
-TEST_F(FlyShowroom, TheRotorTurnsOncePerDrawnFrame) {
-    construct* c = Ours(kFlyers[0]);
-    auto* b = static_cast<EMAHeliBlock*>(c->itfcData);
-    AdvanceViewStamp();
-    TickOnce(c, ControlInput{});
-    const int32_t a0 = b->rotorAngle;
-    TickOnce(c, ControlInput{});
-    EXPECT_EQ(b->rotorAngle, a0);
-    AdvanceViewStamp();
-    TickOnce(c, ControlInput{});
-    EXPECT_EQ(b->rotorAngle, a0 + kHeliRotorStep);
+// The helicopters' rotors turn once per drawn frame, however many ticks the frame runs, and not at all
+// while nothing is drawn; the transport's tail rotor turns with the main rotor.
+TEST_F(FlyShowroom, TheRotorsTurnOncePerDrawnFrame) {
+    struct Case {
+        const char* type;
+        int32_t* (*angle)(construct*);
+        int32_t step;
+    };
+    const Case cases[] = {
+        {"EMAHeli", [](construct* c) { return &static_cast<EMAHeliBlock*>(c->itfcData)->rotorAngle; }, kHeliRotorStep},
+        {"GALgCopter", [](construct* c) { return &static_cast<GALgCopterBlock*>(c->itfcData)->rotorAngle; },
+         kLgCopterRotorStep},
+        {"TransHeli", [](construct* c) { return &static_cast<TransHeliBlock*>(c->itfcData)->rotorAngle; },
+         kTransHeliRotorStep},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.type);
+        construct* c = Ours(FlyerNamed(k.type));
+        AdvanceViewStamp();
+        TickOnce(c, ControlInput{});
+        const int32_t a0 = *k.angle(c);
+        int32_t tail[9] = {};
+        if (c->subCount > 1) std::memcpy(tail, c->subs[1]->orient, sizeof tail);
+        for (int i = 0; i < 3; ++i) TickOnce(c, ControlInput{});
+        EXPECT_EQ(*k.angle(c), a0) << "no frame drawn";
+        AdvanceViewStamp();
+        TickOnce(c, ControlInput{});
+        TickOnce(c, ControlInput{});
+        EXPECT_EQ(*k.angle(c), a0 + k.step);
+        if (c->subCount > 1) {
+            EXPECT_NE(std::memcmp(tail, c->subs[1]->orient, sizeof tail), 0) << "the tail rotor turned";
+        }
+    }
 }
 
 // A hit from above slews the craft one way, the same hit from below the other way; a strong one pushes
@@ -150,6 +195,240 @@ TEST_F(FlyShowroom, EachFlyerDiesIntoItsWreck) {
         EXPECT_EQ(Fly(c)->head.dead, 1u);
         EXPECT_EQ(c->flags & kConBusy, 0u);
         EXPECT_EQ(DeadBodyPool->count, wrecks + 1);
+    }
+}
+// Each armed craft's shots leave from its muzzles on the craft: the projectile of each weapon starts
+// within reach of the body, not far ahead of it (the muzzle rules are given at the weapon's scale), and
+// a volley throws one (a volley of none would only count the reload down).
+TEST_F(FlyShowroom, ShotsLeaveFromTheMuzzlesOnTheCraft) {
+    for (const Flyer& f : kFlyers) {
+        if (std::strcmp(f.name, "TransHeli") == 0) continue;
+        SCOPED_TRACE(f.name);
+        construct* c = Ours(f);
+        FlyerBlock* b = Fly(c);
+        for (int w = 0; w < 2; ++w) {
+            SCOPED_TRACE(w);
+            PjtThrower& gun = w == 0 ? b->weapon0 : b->weapon1;
+            gun.fireDelayCounter = 0;
+            gun.lastProjectile = nullptr;
+            const int32_t ammo = gun.ammo;
+            // As TICK fires it; the volley's projectile is the weapon's last until the weapon's next tick.
+            ASSERT_EQ(PjtThrower_fire(&gun, w == 0 ? nullptr : Theirs(f), b->head.unit.velocity), 1);
+            ASSERT_EQ(gun.ammo, ammo - 1);
+            ASSERT_NE(gun.lastProjectile, nullptr);
+            const construct* p = gun.lastProjectile;
+            int64_t d2 = 0;
+            for (int i = 0; i < 3; ++i) d2 += (int64_t{p->pos[i]} - c->pos[i]) * (int64_t{p->pos[i]} - c->pos[i]);
+            // Within the craft's own size.
+            EXPECT_LT(d2, int64_t{4000} * 4000) << "the shot starts " << d2 << " (squared) from the craft";
+        }
+    }
+}
+
+// The second weapon: the E.M.A. craft and the mercenary jet fire it only at a complete lock, the large
+// helicopter without one; fire 1 never waits (the large helicopter's muzzle flash shines while its gun
+// begins to reload). The transport has no weapon at all.
+TEST_F(FlyShowroom, TheSecondWeaponWaitsForALockWhereItIsALockWeapon) {
+    struct Case {
+        const char* type;
+        bool needsLock;
+    };
+    const Case cases[] = {{"EMAHeli", true}, {"MERCHarrier", true}, {"GALgCopter", false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.type);
+        construct* c = Ours(FlyerNamed(k.type));
+        FlyerBlock* b = Fly(c);
+        UnitShare* rec = &b->head.unit;
+        b->weapon0.fireDelayCounter = b->weapon1.fireDelayCounter = 0;
+        const int32_t ammo0 = b->weapon0.ammo, ammo1 = b->weapon1.ammo;
+        // The lock target stays one while it is a threat of the clan.
+        OwnThreat held(c, Theirs(FlyerNamed(k.type)));
+        rec->lockTarget = Theirs(FlyerNamed(k.type));
+        rec->locked = 0;  // held, not yet complete
+        rec->lockCountdown = 1000;
+        TickOnce(c, Keys({kInputFire1, kInputFire2}));
+        EXPECT_EQ(b->weapon0.ammo, ammo0 - 1);
+        // The large helicopter's muzzle flash shines at the start of the gun's reload.
+        const bool copter = std::strcmp(k.type, "GALgCopter") == 0;
+        int32_t* flash = copter ? static_cast<GALgCopterBlock*>(c->itfcData)->muzzleFlash : nullptr;
+        if (flash) {
+            EXPECT_EQ(*flash, 255);
+        }
+        EXPECT_EQ(b->weapon1.ammo, k.needsLock ? ammo1 : ammo1 - 1);
+        rec->locked = 1;
+        b->weapon1.fireDelayCounter = 0;
+        TickOnce(c, Keys({kInputFire2}));
+        EXPECT_EQ(b->weapon1.ammo, k.needsLock ? ammo1 - 1 : ammo1 - 2);
+        for (int i = 0; i < 40; ++i) TickOnce(c, ControlInput{});
+        if (flash) {
+            EXPECT_EQ(*flash, 0);
+        }
+        rec->lockTarget = nullptr;
+        rec->locked = 0;
+    }
+    construct* t = Ours(FlyerNamed("TransHeli"));
+    EXPECT_EQ(Fly(t)->weapon0.active, 0);
+    EXPECT_EQ(Fly(t)->weapon1.active, 0);
+    TickOnce(t, Keys({kInputFire1, kInputFire2}));
+    EXPECT_EQ(Fly(t)->weapon0.lastProjectile, nullptr);
+}
+
+// The AI's fire keys with its target straight ahead in both weapons' bands: fire 1 always; fire 2 by the
+// type's rule (the E.M.A. craft only at the target it has locked, the mercenary jet only while no missile
+// of its is in flight, the large helicopter as fire 1); in stealth no thrust or climb by the keys; the
+// transport never fires.
+TEST_F(FlyShowroom, TheAIFiresByEachTypesRule) {
+    struct Case {
+        const char* type;
+        bool lockedOnTarget;  // the lock target is the AI's target
+        bool missileInFlight;
+        bool fire1, fire2;
+    };
+    const Case cases[] = {
+        {"EMAHeli", false, false, true, false},    {"EMAHeli", true, false, true, true},
+        {"MERCHarrier", false, false, true, true}, {"MERCHarrier", false, true, true, false},
+        {"GALgCopter", false, true, true, true},   {"TransHeli", true, false, false, false},
+    };
+    Run(1, ControlInput{});
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.type) + (k.lockedOnTarget ? " locked" : "") + (k.missileInFlight ? " in flight" : ""));
+        construct* c = Ours(FlyerNamed(k.type));
+        construct* target = Theirs(FlyerNamed(k.type));
+        FlyerBlock* b = Fly(c);
+        UnitShare* rec = &b->head.unit;
+        const int32_t kept[3] = {target->pos[0], target->pos[1], target->pos[2]};
+        for (int i = 0; i < 3; ++i) target->pos[i] = c->pos[i] + int32_t((int64_t{c->orient[6 + i]} * 40000) >> 15);
+        HeldThreat held(c, target);
+        rec->aimPointSet = 0;
+        rec->target = target;
+        rec->detect = ThreatEntry{};
+        rec->detect.con = target;
+        std::memcpy(rec->detect.pos, target->pos, sizeof rec->detect.pos);
+        rec->detect.distance = 40000;
+        rec->targetParam = 3;
+        rec->status = 0;
+        rec->driveMode = 0;
+        rec->lockTarget = k.lockedOnTarget ? target : nullptr;
+        b->weapon1.lastProjectile = k.missileInFlight ? c : nullptr;
+        ControlInput in{};
+        CallItfc(c, ItfcMethod::STEERAI, reinterpret_cast<uintptr_t>(&in));
+        EXPECT_EQ(InputKeyDown(in, kInputFire1), k.fire1);
+        EXPECT_EQ(InputKeyDown(in, kInputFire2), k.fire2);
+        // In stealth the AI neither thrusts nor climbs by the keys.
+        rec->driveMode = 1;
+        CallItfc(c, ItfcMethod::STEERAI, reinterpret_cast<uintptr_t>(&in));
+        EXPECT_FALSE(InputKeyDown(in, kInputThrust1));
+        EXPECT_FALSE(InputKeyDown(in, kInputAscend));
+        rec->driveMode = 0;
+        rec->target = rec->lockTarget = nullptr;
+        b->weapon1.lastProjectile = nullptr;
+        std::memcpy(target->pos, kept, sizeof kept);
+    }
+}
+
+// The mercenary jet: its six jets are the drive's six light words in their order, its vapour trails run
+// (drive kind 1), its body holds the two collision prims and six missile patches, every missile shows
+// while it hangs and each missile hides its own patch (in every detail level) as it leaves.
+TEST_F(FlyShowroom, TheMercenaryJetsJetsAndMissilePatches) {
+    construct* c = Ours(FlyerNamed("MERCHarrier"));
+    FlyerBlock* b = Fly(c);
+    for (int i = 0; i < kFlyLights; ++i) EXPECT_EQ(b->drive.lights[i], NamedBBoardLevel(c, kHarrierJets[i])) << i;
+    EXPECT_EQ(b->drive.kind, 1);
+    const Geom* g = c->lod[0];
+    ASSERT_EQ(g->patchCount, kHarrierPatches);
+    auto hidden = [](const Geom* geom, int p) {
+        int n = 0;
+        for (int i = 0; i < geom->patches[p].faceCount; ++i) n += (geom->patches[p].faces[i]->type & 0x80) ? 1 : 0;
+        return n;
+    };
+    for (int p = 2; p < kHarrierPatches; ++p) {
+        ASSERT_GT(g->patches[p].faceCount, 0);
+        EXPECT_EQ(hidden(g, p), 0) << "missile " << p << " shows after PLACE";
+    }
+    UnitShare* rec = &b->head.unit;
+    OwnThreat held(c, Theirs(FlyerNamed("MERCHarrier")));
+    rec->lockTarget = Theirs(FlyerNamed("MERCHarrier"));
+    rec->locked = 1;
+    construct* other = Theirs(FlyerNamed("MERCHarrier"));
+    for (int shot = 0; shot < kHarrierMissilePatches; ++shot) {
+        if (shot == 2) {
+            // Two fired: a unit that takes this one's saved form over shows the other four and fires next
+            // from the third muzzle.
+            int32_t size = 0;
+            auto* form = reinterpret_cast<uint8_t*>(CallItfc(c, ItfcMethod::GETITFCDATA, reinterpret_cast<uintptr_t>(&size)));
+            CallItfc(other, ItfcMethod::SETITFCDATA, reinterpret_cast<uintptr_t>(form));
+            qzFree(form);
+            const Geom* og = other->lod[0];
+            for (int p = 2; p < kHarrierPatches; ++p)
+                EXPECT_EQ(hidden(og, p), p < 4 ? og->patches[p].faceCount : 0) << "loaded, patch " << p;
+            EXPECT_EQ(Fly(other)->weapon1.muzzleCursor, 2);
+        }
+        b->weapon1.fireDelayCounter = 0;
+        TickOnce(c, Keys({kInputFire2}));
+        for (int l = 0; l < 4; ++l) {
+            const Geom* lg = c->lod[l];
+            if (!lg || lg->patchCount != kHarrierPatches) continue;
+            for (int p = 2; p < kHarrierPatches; ++p)
+                EXPECT_EQ(hidden(lg, p), p - 2 <= shot ? lg->patches[p].faceCount : 0)
+                    << "after shot " << shot << ", detail " << l << ", patch " << p;
+        }
+    }
+    EXPECT_EQ(b->weapon1.ammo, 0);
+    rec->lockTarget = nullptr;
+    rec->locked = 0;
+    // The public routine shows each patch again, in every detail level.
+    for (int p = 2; p < kHarrierPatches; ++p) ShowPatch(c, p, 1);
+    for (int l = 0; l < 4; ++l) {
+        if (!c->lod[l] || c->lod[l]->patchCount != kHarrierPatches) continue;
+        for (int p = 2; p < kHarrierPatches; ++p) EXPECT_EQ(hidden(c->lod[l], p), 0);
+    }
+}
+
+// The transport's lights: its two front halos are the lighting's billboards; the light key fades them in
+// (the halos' levels follow the ramp), and death puts them out.
+TEST_F(FlyShowroom, TheTransportsHalosLightOnTheLightKey) {
+    construct* c = Ours(FlyerNamed("TransHeli"));
+    auto* b = static_cast<TransHeliBlock*>(c->itfcData);
+    int32_t* halo1 = NamedBBoardLevel(c, "fronthalo1");
+    int32_t* halo2 = NamedBBoardLevel(c, "fronthalo2");
+    EXPECT_EQ(b->lighting.boardLevel[0], halo1);
+    EXPECT_EQ(b->lighting.boardLevel[1], halo2);
+    const int32_t ramp0 = b->lighting.ramp;
+    TickOnce(c, ControlInput{});
+    TickOnce(c, Keys({kInputLight}));
+    for (int i = 0; i < 60; ++i) TickOnce(c, ControlInput{});
+    EXPECT_NE(b->lighting.ramp, ramp0) << "the light key faded the lights";
+    if (b->lighting.ramp > 0) {
+        EXPECT_GT(*halo1, 0);
+        EXPECT_GT(*halo2, 0);
+    }
+    Fly(c)->head.state.structure = 0;
+    TickOnce(c, ControlInput{});
+    EXPECT_EQ(b->lighting.on, 0) << "out at death";
+}
+
+// An "impactphysical" that gives no byte from 1 to 255 is refused at PLACE, naming it: every hit's
+// impulse divides by it.
+TEST_F(FlyShowroom, PlaceRefusesAnImpactOutsideOneTo255) {
+    for (const char* type : {"GALgCopter", "MERCHarrier", "TransHeli"}) {
+        SCOPED_TRACE(type);
+        construct* c = Theirs(FlyerNamed(type));
+        Rule* r = FindUnitRule(c->unit, "impactphysical");
+        ASSERT_NE(r, nullptr);
+        const float kept = r->values[0];
+        for (float bad : {0.0f, 0.5f, 256.0f, -3.0f}) {
+            r->values[0] = bad;
+            const std::string why = FatalText([&] {
+                PlacementRecord place{};
+                place.x = c->pos[0];
+                place.y = c->pos[1];
+                place.z = c->pos[2];
+                CallItfc(c, ItfcMethod::PLACE, reinterpret_cast<uintptr_t>(&place));
+            });
+            EXPECT_NE(why.find("impactphysical"), std::string::npos) << bad << ": " << why;
+            EXPECT_TRUE(c->flags & kConstructPlaced) << "refused before anything changed";
+        }
+        r->values[0] = kept;
     }
 }
 

@@ -1,8 +1,11 @@
-// The demo's flying vehicles: the folders ema\heli, ema\harrier and ga\airbike (and the hover glider's
-// ga\viper, told at its builder). Each body holds exactly two collision prims (the four skid points it stands on, then the four top points) and its billboards
-// ("frontjet", "backjet"); the helicopter carries its rotor and tail rotor, the jets their turbines (a
-// "jet" and a "halo" billboard each), the air bike besides a rotor and a revolver gun. Shadow, cockpit
-// model, wreck and fragments as for every vehicle folder. Built from boxes in file units.
+// The demo's flying vehicles: the folders ema\heli, ema\harrier, ga\airbike, ga\lgcopter, ema\transheli
+// and merc\harrier (and the hover glider's ga\viper, told at its builder). Each body holds exactly two collision prims (the four skid points it stands on, then
+// the four top points) and its billboards ("frontjet", "backjet"; the large helicopter's "backjet1" and
+// "muzzle1", the transport's "fronthalo1" and "fronthalo2", the mercenary jet's six jets); the
+// helicopters carry their rotors, the E.M.A. jets their turbines (a "jet" and a "halo" billboard each),
+// the air bike besides a rotor and a revolver gun; the mercenary jet's body holds six more patches, one
+// for each missile under its wings. Shadow, cockpit model, wreck and fragments as for every vehicle
+// folder. Built from boxes in file units.
 #include <array>
 #include <string>
 #include <vector>
@@ -30,7 +33,7 @@ uint32_t NewPoint(ObjectFile& obj, float x, float y, float z) {
 }
 
 // The two collision prims: the skid points at the bottom of the box, then its top points.
-void CollisionPrims(ObjectFile& obj, float hx, float top, float hz) {
+std::vector<datakit::ObjPatch> CollisionPrimPatches(ObjectFile& obj, float hx, float top, float hz) {
     datakit::ObjPatch skids, roof;
     skids.kind = roof.kind = 3;
     for (float z : {-hz, hz})
@@ -38,8 +41,10 @@ void CollisionPrims(ObjectFile& obj, float hx, float top, float hz) {
             skids.entries.push_back(NewPoint(obj, x, 0.0f, z));
             roof.entries.push_back(NewPoint(obj, x, top, z));
         }
-    obj.Patches({skids, roof});
+    return {skids, roof};
 }
+
+void CollisionPrims(ObjectFile& obj, float hx, float top, float hz) { obj.Patches(CollisionPrimPatches(obj, hx, top, hz)); }
 
 // The burning engine of the body: a sphere with smoke and fire.
 void EngineSpots(ObjectFile& obj, float y, float z, float radius) {
@@ -176,6 +181,79 @@ bool BuildViper(const Context& ctx) {
            datakit::WriteFile(ctx.Path("AnimTables/Viper/cushion"), ViperCushionTable());
 }
 
+// ---- GALgCopter: a long cabin with a tail boom, stub wings with a rocket pod at each tip (where the
+// rocket muzzles lie, four file units to each side), a gun under the nose, skids and the main rotor.
+bool BuildLgCopter(const Context& ctx) {
+    const Folder f{"ga/lgcopter", Rgb3{150, 110, 70}, 4.4f, 3.0f, 4.8f};
+    ObjectFile body;
+    AddBox(body, 0, 1.5f, 0.8f, 1.5f, 1.1f, 2.6f, f.hull);
+    AddBox(body, 0, 1.8f, 3.6f, 1.0f, 0.6f, 0.5f, kGlass);
+    AddBox(body, 0, 2.0f, -3.0f, 0.35f, 0.35f, 1.8f, f.hull);
+    AddBox(body, 0, 2.6f, -4.6f, 0.08f, 0.7f, 0.3f, f.hull);
+    AddBox(body, 0, 0.5f, 0.4f, 4.0f, 0.08f, 0.5f, f.hull);
+    for (float x : {-4.0f, 4.0f}) AddBox(body, x, 0.3f, 0.4f, 0.3f, 0.3f, 0.9f, kSteel);
+    AddBox(body, 0, 0.6f, 4.4f, 0.15f, 0.15f, 0.6f, kSteel);
+    for (float x : {-1.6f, 1.6f}) AddBox(body, x, 0.1f, 0.6f, 0.1f, 0.1f, 2.4f, kSteel);
+    VehicleBoard(body, "backjet1", 0, 2.0f, -1.8f, 0.7f);
+    VehicleBoard(body, "muzzle1", 0, 0.6f, 5.2f, 0.5f);
+    CollisionPrims(body, f.hx, f.top, f.hz);
+    EngineSpots(body, 2.2f, -1.0f, 4.0f);
+    return WriteVehicleObject(ctx, f.dir + "/body", body) &&
+           WriteVehicleObject(ctx, f.dir + "/rotor", Rotor(0, 2.9f, 0.6f, 5.0f, 0.25f)) && Common(ctx, f);
+}
+
+// ---- TransHeli: a box of a cargo cabin, a glazed nose with the two lights under it, a tail boom with the
+// tail rotor, skids and the main rotor.
+bool BuildTransHeli(const Context& ctx) {
+    const Folder f{"ema/transheli", Rgb3{70, 90, 110}, 2.0f, 3.0f, 5.6f};
+    ObjectFile body;
+    AddBox(body, 0, 1.6f, 0.6f, 1.6f, 1.3f, 3.2f, f.hull);
+    AddBox(body, 0, 1.7f, 4.2f, 1.2f, 0.9f, 0.5f, kGlass);
+    AddBox(body, 0, 2.2f, -4.0f, 0.4f, 0.4f, 1.6f, f.hull);
+    for (float x : {-1.7f, 1.7f}) AddBox(body, x, 0.1f, 0.6f, 0.1f, 0.1f, 2.8f, kSteel);
+    VehicleBoard(body, "fronthalo1", -0.7f, 0.8f, 4.8f, 0.6f);
+    VehicleBoard(body, "fronthalo2", 0.7f, 0.8f, 4.8f, 0.6f);
+    CollisionPrims(body, f.hx, f.top, f.hz);
+    EngineSpots(body, 2.6f, -0.8f, 4.2f);
+    return WriteVehicleObject(ctx, f.dir + "/body", body) &&
+           WriteVehicleObject(ctx, f.dir + "/rotor", Rotor(0, 3.0f, 0.4f, 5.4f, 0.25f)) &&
+           WriteVehicleObject(ctx, f.dir + "/tailrotor", Rotor(0.5f, 2.4f, -5.4f, 0.9f, 0.1f)) && Common(ctx, f);
+}
+
+// ---- MERCHarrier: a long fuselage with swept-back wings, the cannon in the nose, six jets (two at the
+// back, two at the middle under the wing roots, two under the belly) and six missiles hanging under the
+// wings, each a patch of its own after the two collision prims. The missiles hang at the rocket
+// muzzles: x = -4, 4, -8, 8 file units at z 0, and -4, 4 at z -4 (a muzzle step is four file units).
+bool BuildMercHarrier(const Context& ctx) {
+    const Folder f{"merc/harrier", Rgb3{110, 105, 80}, 9.0f, 3.0f, 8.0f};
+    ObjectFile body;
+    AddBox(body, 0, 1.5f, 0, 1.1f, 0.9f, 7.4f, f.hull);
+    AddBox(body, 0, 2.2f, 4.0f, 0.8f, 0.6f, 1.4f, kGlass);
+    AddBox(body, 0, 1.2f, -1.5f, 9.0f, 0.12f, 2.6f, f.hull);
+    AddBox(body, 0, 2.8f, -6.6f, 0.12f, 1.2f, 0.8f, f.hull);
+    AddBox(body, 0, 1.4f, 7.8f, 0.15f, 0.15f, 0.5f, kSteel);
+    VehicleBoard(body, "backjet1", -0.5f, 1.5f, -7.7f, 0.9f);
+    VehicleBoard(body, "backjet2", 0.5f, 1.5f, -7.7f, 0.9f);
+    VehicleBoard(body, "medjet1", -1.3f, 0.9f, -0.5f, 0.8f);
+    VehicleBoard(body, "medjet2", 1.3f, 0.9f, -0.5f, 0.8f);
+    VehicleBoard(body, "bottomjet1", -0.6f, 0.4f, 2.0f, 0.8f);
+    VehicleBoard(body, "bottomjet2", 0.6f, 0.4f, 2.0f, 0.8f);
+    // The missiles' patches (2 to 7) after the collision prims, in the order of the rocket muzzles.
+    std::vector<datakit::ObjPatch> patches = CollisionPrimPatches(body, f.hx, f.top, f.hz);
+    const float missiles[6][2] = {{-4, 0}, {4, 0}, {-8, 0}, {8, 0}, {-4, -4}, {4, -4}};
+    for (const auto& m : missiles) {
+        datakit::ObjPatch p;
+        p.kind = 0;
+        const auto first = static_cast<uint32_t>(body.faces.size());
+        AddBox(body, m[0], 0.8f, m[1], 0.18f, 0.18f, 1.4f, Rgb3{200, 200, 190});
+        for (auto i = first; i < body.faces.size(); ++i) p.entries.push_back(i);
+        patches.push_back(p);
+    }
+    body.Patches(patches);
+    EngineSpots(body, 1.6f, -3.0f, 4.6f);
+    return WriteVehicleObject(ctx, f.dir + "/body", body) && Common(ctx, f);
+}
+
 }  // namespace
 
 std::vector<uint8_t> ViperCushionTable() {
@@ -186,7 +264,8 @@ std::vector<uint8_t> ViperCushionTable() {
 }
 
 bool BuildAirVehicles(const Context& ctx) {
-    return BuildHeli(ctx) && BuildHarrier(ctx) && BuildAirBike(ctx) && BuildViper(ctx);
+    return BuildHeli(ctx) && BuildHarrier(ctx) && BuildAirBike(ctx) && BuildViper(ctx) && BuildLgCopter(ctx) &&
+           BuildTransHeli(ctx) && BuildMercHarrier(ctx);
 }
 
 }  // namespace mkdemo

@@ -31,7 +31,8 @@ constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank",   "EMAHaubitze",
                                           "EMALauncher", "EMACoolJeep", "EMAManticor", "GAJeep", "GALauncher",
                                           "MERCHummer", "Car4WD", "GunBoat",
                                           "SpeedBoat", "GADTank", "GAGrand", "GAHaubitze", "GAMedTank", "MERCTank",
-                                          "EMAHeli", "EMAHarrier", "GAAirBike", "GAViper", "CruiserCannon",
+                                          "EMAHeli", "EMAHarrier", "GAAirBike", "GAViper", "GALgCopter",
+                                          "MERCHarrier", "TransHeli", "CruiserCannon",
                                           "SearchLight", "Car", "Train"};
 // Units of the same types built from other folders (the cool jeep without struts, the off-road car on six
 // wheels): each on a test lane of its own only, so that each side holds every type once.
@@ -62,7 +63,8 @@ constexpr double kViperLakeX = 34.0, kViperLakeZ = 25.9;
 // (whose ground lies at 6400 and 7200): an aircraft (and the hover glider) is placed at the height its
 // record gives.
 bool Flies(const std::string& type) {
-    return type == "EMAHeli" || type == "EMAHarrier" || type == "GAAirBike" || type == "GAViper";
+    return type == "EMAHeli" || type == "EMAHarrier" || type == "GAAirBike" || type == "GAViper" ||
+           type == "GALgCopter" || type == "MERCHarrier" || type == "TransHeli";
 }
 constexpr int32_t kBaseGround = 6400, kOutpostGround = 7200;
 

@@ -301,6 +301,7 @@ bool WriteCrosshairs(const Context& ctx) {
                  {"GunBoat", 4, 6, 0x80c0ffu},       {"SpeedBoat", 2, 5, 0xffffffu},
                  {"EMAHeli", 3, 5, 0x80ffc0u},       {"EMAHarrier", 4, 8, 0x80c0ffu},  {"GAAirBike", 6, 8, 0xffc080u},
                  {"GAViper", 5, 7, 0x80e0ffu},
+                 {"GALgCopter", 4, 9, 0xffa060u},    {"TransHeli", 2, 6, 0xa0d0ffu},   {"MERCHarrier", 6, 6, 0xe0e0a0u},
                  {"CruiserCannon", 4, 8, 0xffa040u}, {"SearchLight", 8, 3, 0xffffc0u},
                  {"Car", 2, 3, 0xffffffu},           {"Train", 2, 3, 0xffffffu},
                  {"EMACoolJeep", 6, 5, 0x60ffa0u},   {"EMAManticor", 4, 8, 0xa0ff60u},

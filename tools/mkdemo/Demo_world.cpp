@@ -238,6 +238,20 @@ void AddActionUnitsAt(datakit::WorldFile& w, const Site& gaSite) {
     w.AUDef(heli, 7);
 }
 
+// The G.A. large helicopter standing at the outpost, at the outpost's ground: a group of its own, which
+// holds its place there (it climbs to its fighting height against the hostile units that come within
+// reach; the mission is won without shooting it down).
+void AddGAHelipad(datakit::WorldFile& w, const Site& gaSite) {
+    datakit::WorldAUDef pad;
+    pad.name = "GA_Helipad";
+    pad.abstractClan = 1;
+    const P at{gaSite.at.u + 0.012, gaSite.at.v - 0.006};
+    std::array<int32_t, 6> place{int32_t(std::lround(at.v * kTiles * 65536)), int32_t(std::lround(Terrain(gaSite.at) * 8)),
+                                 int32_t(std::lround(at.u * kTiles * 65536)), 0, 0, 0};
+    pad.lists[1] = {{"GALgCopter", 100, place, std::nullopt}};
+    w.AUDef(pad, 7);
+}
+
 // The G.A. gun boat of the first mission's river patrol: it starts on the river below the ford (where the
 // road crosses) and patrols downstream along the river's middle (the mission script's way points).
 void AddRiverPatrol(datakit::WorldFile& w) {
@@ -253,6 +267,7 @@ void AddRiverPatrol(datakit::WorldFile& w) {
 void AddActionUnits(datakit::WorldFile& w) {
     AddActionUnitsAt(w, kSites[1]);
     AddRiverPatrol(w);
+    AddGAHelipad(w, kSites[1]);
 }
 
 // ---- The island's buildings and scenery ----

@@ -52,15 +52,17 @@ int32_t Narrow(int64_t v) { return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? 
 
 construct* FlyCreate(Unit* entry, const char* directory, ItfcProc itfc, const char* name, int blockSize,
                      const char* const* parts, int partCount, bool wantBoards, const char* const* turbines,
-                     int turbineCount) {
+                     int turbineCount, int patchCount, const char* patchError, bool readBox) {
     construct* con = VehicleCreateConstruct(entry, itfc, partCount, kFlyingUnitFlags);
     const float scale = VehicleScale(con);
     auto* b = static_cast<FlyerBlock*>(VehicleAllocBlock(con, blockSize, directory));
     VehicleLoadBody(con, scale, directory, "body", true);
     if (wantBoards && con->bboardCount != 2) FatalErrorF("Error(%s_itfc): I want 2 bboards", name);
     const Geom* body = con->lod[0];
-    if (!body || body->patchCount != 2)
+    if (!body || body->patchCount != patchCount) {
+        if (patchError) FatalError(patchError);
         FatalErrorF("Error(%s_itfc): I want two prims for scape collision checking", name);
+    }
     for (int i = 0; i < partCount; ++i) {
         construct* part = VehicleLoadPart(con, scale, directory, parts[i], 0);
         for (int t = 0; t < turbineCount; ++t)
@@ -69,7 +71,11 @@ construct* FlyCreate(Unit* entry, const char* directory, ItfcProc itfc, const ch
     }
     b->head.cockpit = VehicleLoadCockpit(con);
     VehiclePreloadWreck(con, directory);
-    VehicleSetBox(con, scale);
+    if (readBox || FindUnitRule(con->unit, "bcube")) {
+        VehicleSetBox(con, scale);
+    } else {
+        con->sampleCornerCount = 4;
+    }
     std::memcpy(con->sampleCorners, kFlyerProbes, sizeof kFlyerProbes);
     AllocShards(&b->head.unit.owned, directory, -1);
     return con;
@@ -77,12 +83,19 @@ construct* FlyCreate(Unit* entry, const char* directory, ItfcProc itfc, const ch
 
 void FlyPlace(construct* con, FlyerBlock* b, const PlacementRecord* place, int kind, int32_t* light0,
               float weaponScale) {
+    int32_t* const lights[kFlyLights] = {light0, nullptr, nullptr, nullptr, nullptr, nullptr};
+    FlyPlaceWith(con, b, place, kind, lights, weaponScale, weaponScale, true);
+}
+
+void FlyPlaceWith(construct* con, FlyerBlock* b, const PlacementRecord* place, int kind,
+                  int32_t* const lights[kFlyLights], float weapon0Scale, float weapon1Scale, bool armed) {
     const float scale = VehiclePlaceHead(con, &b->head, place, false);
-    FlyDrive_init(&b->drive, con, kind, light0, nullptr, nullptr, nullptr, nullptr, nullptr,
+    FlyDrive_init(&b->drive, con, kind, lights[0], lights[1], lights[2], lights[3], lights[4], lights[5],
                   &b->head.state.energy);
-    const float ws = weaponScale > 0.0f ? weaponScale : scale;
-    PjtThrower_init(&b->weapon0, con, con, 0, ws);
-    PjtThrower_init(&b->weapon1, con, con, 1, ws);
+    if (armed) {
+        PjtThrower_init(&b->weapon0, con, con, 0, weapon0Scale > 0.0f ? weapon0Scale : scale);
+        PjtThrower_init(&b->weapon1, con, con, 1, weapon1Scale > 0.0f ? weapon1Scale : scale);
+    }
     std::memcpy(b->aimEnd, con->pos, sizeof b->aimEnd);
     b->aimHit = 0;
     CreateUnitAIRecords(con, RestoringGame ? 0 : 1);
@@ -108,14 +121,16 @@ void FlyCrashOn(construct* con, VehicleHead* head, const FlyDrive* drive) {
     if (r != 0) SpawnDebris(con, -1, &head->state, d.crashDir, r, d.surfaceKind);
 }
 
-int FlyWeapons(FlyerBlock* b, const TickInput* in, const int32_t* gunVelocity, int k) {
+int FlyWeapons(FlyerBlock* b, const TickInput* in, const int32_t* gunVelocity, int k, bool fire2NeedsLock) {
     UnitShare* rec = &b->head.unit;
     const ControlInput& current = in->records[1];
     int shot = 0;
     if (rec->stateFlag == 0) {
         if (InputKeyDown(current, kKeyFire1)) shot = PjtThrower_fire(&b->weapon0, nullptr, gunVelocity);
-        if (InputKeyDown(current, kKeyFire2) && rec->lockTarget && rec->locked)
-            PjtThrower_fire(&b->weapon1, rec->lockTarget, rec->velocity);
+        if (InputKeyDown(current, kKeyFire2)) {
+            if (!fire2NeedsLock) PjtThrower_fire(&b->weapon1, nullptr, gunVelocity);
+            else if (rec->lockTarget && rec->locked) PjtThrower_fire(&b->weapon1, rec->lockTarget, rec->velocity);
+        }
     }
     PjtThrower_tick(&b->weapon0, 1 << k);
     PjtThrower_tick(&b->weapon1, 1 << k);
@@ -133,11 +148,11 @@ void FlyControlSteps(construct* con, FlyerBlock* b, TickInput* in) {
     if (h->unit.stateFlag != engineOff) SetUnitStateFlag(con, &h->unit, engineOff);
 }
 
-void FlyApplyHits(construct* con, FlyerBlock* b, bool setCountdown, int k) {
-    FlyHitsOn(con, &b->head, &b->drive, setCountdown ? k + 2 : -1);
+void FlyApplyHits(construct* con, FlyerBlock* b, bool setCountdown, int k, int factor, int kickShift) {
+    FlyHitsOn(con, &b->head, &b->drive, setCountdown ? k + 2 : -1, factor, kickShift);
 }
 
-void FlyHitsOn(construct* con, VehicleHead* h, FlyDrive* drive, int countdownShift) {
+void FlyHitsOn(construct* con, VehicleHead* h, FlyDrive* drive, int countdownShift, int factor, int kickShift) {
     for (int slot = 0; slot < 4 && con->hits[slot]; ++slot) {
         construct* hitter = con->hits[slot];
         const int32_t* p = con->hitPoints[slot];
@@ -152,12 +167,12 @@ void FlyHitsOn(construct* con, VehicleHead* h, FlyDrive* drive, int countdownShi
                           Narrow(int64_t{con->pos[2]} - p[2])};
         FixVec dir{0, 0, 0};
         NormaliseF(&dir, &away);
-        const int32_t q = h->impact.physical ? (static_cast<int32_t>(d->physical) * 256) / h->impact.physical : 0;
+        const int32_t q = h->impact.physical ? (static_cast<int32_t>(d->physical) * factor) / h->impact.physical : 0;
         if (q != 0) {
             FixVec local;
             RotateVec(&local, reinterpret_cast<const FixMatrix*>(con->orient), &dir);
-            int32_t yaw = Narrow(-((int64_t{local.x} * q) >> 14));
-            int32_t pitch = Narrow(-((int64_t{local.z} * q) >> 14));
+            int32_t yaw = Narrow(-((int64_t{local.x} * q) >> kickShift));
+            int32_t pitch = Narrow(-((int64_t{local.z} * q) >> kickShift));
             if (local.y < 0) {
                 yaw = -yaw;
                 pitch = -pitch;
@@ -189,7 +204,7 @@ void FlyDie(construct* con, FlyerBlock* b, const char* directory, bool wantFrags
     FlyDrive_stopSound(&b->drive);
 }
 
-void FlyAlive(construct* con, FlyerBlock* b) {
+void FlyAlive(construct* con, FlyerBlock* b, bool aimLine) {
     VehicleHead* h = &b->head;
     UnitShare* rec = &h->unit;
     VehicleRecover(h);
@@ -198,13 +213,13 @@ void FlyAlive(construct* con, FlyerBlock* b) {
     UpdateConstructVelocity(con, rec);
     VehicleSetViews(con, h, con->orient);
     // The aiming line of the player's craft, once per frame: on the last tick of the frame's batch.
-    if (con == PlayerUnit && TickCount > 0 && TickIndex == TickCount - 1) {
+    if (aimLine && con == PlayerUnit && TickCount > 0 && TickIndex == TickCount - 1) {
         const int32_t nose[3] = {con->orient[6], con->orient[7], con->orient[8]};
         b->aimHit = TraceLine(con, con->pos, nose, b->aimEnd, kAimLineReach, 1, 1) ? 1 : 0;
     }
 }
 
-void FlySteerAI(construct* con, FlyerBlock* b, ControlInput* in) {
+void FlySteerAI(construct* con, FlyerBlock* b, ControlInput* in, FlyFire2Rule fire2) {
     VehicleHead* h = &b->head;
     UnitShare* rec = &h->unit;
     const int k = con->busyLevel;
@@ -223,8 +238,9 @@ void FlySteerAI(construct* con, FlyerBlock* b, ControlInput* in) {
     TrackedNextTargetKey(rec, in);
     const bool ready = b->drive.onTarget && rec->status == 0;
     if (g1 && ready && ObjectInBand(&rec->detect, b->weapon0.range)) SetInputKey(in, kKeyFire1, true);
-    if (g2 && ready && rec->lockTarget == rec->target && !b->weapon1.lastProjectile &&
-        ObjectInBand(&rec->detect, b->weapon1.range))
+    const bool lockRule = fire2 != FlyFire2Rule::LockedOnTarget || rec->lockTarget == rec->target;
+    const bool flightRule = fire2 == FlyFire2Rule::AsFire1 || !b->weapon1.lastProjectile;
+    if (g2 && ready && lockRule && flightRule && ObjectInBand(&rec->detect, b->weapon1.range))
         SetInputKey(in, kKeyFire2, true);
 }
 

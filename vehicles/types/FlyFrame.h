@@ -41,13 +41,20 @@ constexpr int kFlyerSavedModuleCount = 3;
 // checked for exactly two collision prims (and, with wantBoards, exactly two billboards), the parts in
 // slot order (those named in turbines must bring two billboards each), the cockpit model, the wreck, the
 // box with all eight corners as probe points, the owned fragments.
+// The later craft ask for another count of patches on the body (the collision prims first, then patches
+// of their own) with a fatal text of their own, and read the box rules only where the units file gives
+// them (readBox false).
 construct* FlyCreate(Unit* entry, const char* directory, ItfcProc itfc, const char* name, int blockSize,
                      const char* const* parts, int partCount, bool wantBoards, const char* const* turbines,
-                     int turbineCount);
+                     int turbineCount, int patchCount = 2, const char* patchError = nullptr, bool readBox = true);
 // PLACE: the head placed in the air (no ground height), the flight drive of the kind with its first light
 // word, both weapons on the body (with the weapon scale), the AI records, busy and active.
 void FlyPlace(construct* con, FlyerBlock* b, const PlacementRecord* place, int kind, int32_t* light0,
               float weaponScale);
+// The same with all six light words of the drive, each weapon's scale (0: the unit's scale) and, with
+// armed false, no weapons at all (they stay inactive: never ready, nothing to free).
+void FlyPlaceWith(construct* con, FlyerBlock* b, const PlacementRecord* place, int kind,
+                  int32_t* const lights[kFlyLights], float weapon0Scale, float weapon1Scale, bool armed);
 // UNPLACE, when placed.
 void FlyUnplace(construct* con, FlyerBlock* b);
 // A crash reported by the drive's last update hurts the craft (shield first) and throws debris.
@@ -56,15 +63,22 @@ void FlyCrashDamage(construct* con, FlyerBlock* b);
 void FlyCrashOn(construct* con, VehicleHead* head, const FlyDrive* drive);
 // The weapons while the engine runs: fire 1 the gun (with the given velocity, may be null), fire 2 the
 // lock weapon at a complete lock; then both weapons count down. Returns 1 when fire 1 shot.
-int FlyWeapons(FlyerBlock* b, const TickInput* in, const int32_t* gunVelocity, int k);
+// With fire2NeedsLock false, fire 2 fires without a lock target, as fire 1 does (with gunVelocity).
+int FlyWeapons(FlyerBlock* b, const TickInput* in, const int32_t* gunVelocity, int k, bool fire2NeedsLock = true);
 // The centre-torso key levels the craft, self-destruct, the stealth toggle, the unit-state flag.
 void FlyControlSteps(construct* con, FlyerBlock* b, TickInput* in);
 // The hits: each slews the look values by where it struck and pushes the drive; with setCountdown a hit
 // of q above 10 also holds the craft's status word (unless recording or replaying).
-void FlyApplyHits(construct* con, FlyerBlock* b, bool setCountdown, int k);
+// The impulse of a hit is physical byte x factor / own physical impact byte; the slew is the impulse times
+// the direction in the craft's frame >> kickShift (the helicopters of the later kind: 128 and 17).
+void FlyApplyHits(construct* con, FlyerBlock* b, bool setCountdown, int k, int factor = 256, int kickShift = 14);
+// The large helicopters' hits: half the ground units' impulse, and a gentler slew than the E.M.A. craft's.
+constexpr int kCopterImpactFactor = 128;
+constexpr int kCopterKickShift = 17;
 // The hits of any craft whose drive keeps a flight record: the push goes to that record; a hit of q above
 // 10 holds the craft's status word for (q - 10) >> countdownShift ticks (none when countdownShift < 0).
-void FlyHitsOn(construct* con, VehicleHead* head, FlyDrive* drive, int countdownShift);
+void FlyHitsOn(construct* con, VehicleHead* head, FlyDrive* drive, int countdownShift, int factor = 256,
+               int kickShift = 14);
 // DRAWOWNMARKS of a craft with an aiming line: nothing in stealth; the shared air crosshair at the line's
 // end (a red sprite when the line met an object), and marker circles 66000 and 132000 ahead along the
 // nose when the line reaches past 99000 and 165000.
@@ -73,9 +87,14 @@ void FlyDrawMarks(const construct* con, const VehicleHead* head, const int32_t a
 void FlyDie(construct* con, FlyerBlock* b, const char* directory, bool wantFrags);
 // The alive step: recovery, the player's aim-on-target byte cleared, the status word counting down, the
 // velocity, the two eyes, and the aiming line of the player's craft on the last tick of the frame.
-void FlyAlive(construct* con, FlyerBlock* b);
+// Without aimLine (an unarmed craft) the aiming line is not probed.
+void FlyAlive(construct* con, FlyerBlock* b, bool aimLine = true);
+// When the AI may press fire 2: at its own target under lock with no rocket of the weapon in flight (the
+// E.M.A. craft), with no projectile of the weapon in flight (the lock itself is the tick's test), or by
+// the same tests as fire 1.
+enum class FlyFire2Rule { LockedOnTarget, NoneInFlight, AsFire1 };
 // STEERAI of the flying types.
-void FlySteerAI(construct* con, FlyerBlock* b, ControlInput* in);
+void FlySteerAI(construct* con, FlyerBlock* b, ControlInput* in, FlyFire2Rule fire2 = FlyFire2Rule::LockedOnTarget);
 // The sound blend of the drive: (boost + power + thrust) >> 2.
 int FlyBlend(const FlyDrive* d);
 

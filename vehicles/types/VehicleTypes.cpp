@@ -16,6 +16,9 @@
 #include "vehicles/types/EMASnowMob.h"
 #include "vehicles/types/EMATank.h"
 #include "vehicles/types/GAAirBike.h"
+#include "vehicles/types/GALgCopter.h"
+#include "vehicles/types/MERCHarrier.h"
+#include "vehicles/types/TransHeli.h"
 #include "vehicles/types/GAJeep.h"
 #include "vehicles/types/GAViper.h"
 #include "vehicles/types/MERCHummer.h"
@@ -64,6 +67,10 @@ const VehicleTypeRow kRows[] = {
     {"EMACoolJeep", EMACoolJeep_itfc, EMACoolJeep_checkSaved, EMACoolJeep_form},
     {"EMAManticor", EMAManticor_itfc, EMAManticor_checkSaved, EMAManticor_form},
     {"Car4WD", Car4WD_itfc, Car4WD_checkSaved, Car4WD_form},
+    // Later rows come last: a row's place is the first byte of the saved-form harness's inputs.
+    {"GALgCopter", GALgCopter_itfc, GALgCopter_checkSaved, GALgCopter_form},
+    {"MERCHarrier", MERCHarrier_itfc, MERCHarrier_checkSaved, MERCHarrier_form},
+    {"TransHeli", TransHeli_itfc, TransHeli_checkSaved, TransHeli_form},
 };
 
 }  // namespace
