@@ -187,7 +187,8 @@ def run_save(karvonel, demo, menu, work):
     saves = quicksaves(karvonel, demo, menu, work, save_script, SAVE_INPUT,
                        (("saved", 405, ""), ("driven", 905, DRIVEN), ("again", 420, AGAIN), ("loaded", 920, LOADED)))
     # (the air group's fourth unit is the hover glider, which glides on its cushion: glider.py's)
-    air = (unit_positions(saves["saved"], "Showroom_EMA_Air") or [])[:3]
+    group = unit_positions(saves["saved"], "Showroom_EMA_Air") or []
+    air = group[:3] + group[4:]
     print("the aircraft at the quick-save: %s" % air)
     low = [where for where in air or [] if where[1] < BASE_GROUND + 10000]
     if not air or len(air) != len(FLYERS) or low:
