@@ -18,6 +18,7 @@
 #include "vehicles/modules/ChainDrive.h"
 #include "vehicles/modules/FlyDrive.h"
 #include "vehicles/modules/HVCannon.h"
+#include "vehicles/modules/HoverDrive.h"
 #include "vehicles/modules/PjtThrower.h"
 #include "vehicles/modules/UnitLighting.h"
 #include "vehicles/modules/WeaponTurret.h"
@@ -34,6 +35,7 @@ constexpr size_t kPjtThrowerSavedSize = 76;
 constexpr size_t kHVCannonSavedSize = 60;
 constexpr size_t kBeamCannonSavedSize = 88;
 constexpr size_t kFlyDriveSavedSize = 284;
+constexpr size_t kHoverDriveSavedSize = 148;
 
 // Writes the record's form (the size above) to out.
 void UnitLighting_putSaved(const UnitLighting* l, uint8_t* out);
@@ -46,6 +48,7 @@ void PjtThrower_putSaved(const PjtThrower* w, uint8_t* out);
 void HVCannon_putSaved(const HVCannon* w, uint8_t* out);
 void BeamCannon_putSaved(const BeamCannon* w, uint8_t* out);
 void FlyDrive_putSaved(const FlyDrive* d, uint8_t* out);
+void HoverDrive_putSaved(const HoverDrive* d, uint8_t* out);
 
 // Reads a form into src, a copy of the record that will take it over: the fields the form carries are
 // replaced, the rest (pointers, sounds, rule values the copy leaves alone) stay the record's own. The
@@ -60,6 +63,7 @@ void PjtThrower_getSaved(PjtThrower* src, const uint8_t* in);
 void HVCannon_getSaved(HVCannon* src, const uint8_t* in);
 void BeamCannon_getSaved(BeamCannon* src, const uint8_t* in);
 void FlyDrive_getSaved(FlyDrive* src, const uint8_t* in);
+void HoverDrive_getSaved(HoverDrive* src, const uint8_t* in);
 
 // Null when the form may be taken over, else why not.
 const char* UnitLighting_checkSaved(const uint8_t* in);
@@ -72,6 +76,7 @@ const char* PjtThrower_checkSaved(const uint8_t* in);
 const char* HVCannon_checkSaved(const uint8_t* in);
 const char* BeamCannon_checkSaved(const uint8_t* in);
 const char* FlyDrive_checkSaved(const uint8_t* in);
+const char* HoverDrive_checkSaved(const uint8_t* in);
 
 // Offsets of single fields within the forms (tests and tools that change one field of a saved game).
 constexpr size_t kLightingSavedRamp = 28;
@@ -90,3 +95,10 @@ constexpr size_t kHVCannonSavedBeamState = 44;
 constexpr size_t kBeamCannonSavedState = 68;
 constexpr size_t kFlyDriveSavedEnginePower = 20;
 constexpr size_t kFlyDriveSavedPitchLimits = 168;
+constexpr size_t kHoverDriveSavedEnginePower = 20;
+constexpr size_t kHoverDriveSavedThrust = 72;
+constexpr size_t kHoverDriveSavedThrustConstraint = 80;
+constexpr size_t kHoverDriveSavedLandCount = 108;
+constexpr size_t kHoverDriveSavedAccessType = 112;
+constexpr size_t kHoverDriveSavedFriction = 116;
+constexpr size_t kHoverDriveSavedFlap = 124;
