@@ -30,6 +30,8 @@ bool BuildTrackedVehicles(const Context& ctx);
 bool BuildWheeledVehicles(const Context& ctx);
 // Objects/ema/gunboat and civil/speedboat.
 bool BuildBoats(const Context& ctx);
+// Objects/ema/hover and ga/amph.
+bool BuildHovercraft(const Context& ctx);
 // Objects/ema/heli, ema/harrier and ga/airbike.
 bool BuildAirVehicles(const Context& ctx);
 // Objects/ema/cruiser and civil/searchlight.

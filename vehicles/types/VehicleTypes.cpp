@@ -9,11 +9,13 @@
 #include "vehicles/types/EMAHarrier.h"
 #include "vehicles/types/EMAHaubitze.h"
 #include "vehicles/types/EMAHeli.h"
+#include "vehicles/types/EMAHover.h"
 #include "vehicles/types/EMAJeep.h"
 #include "vehicles/types/EMALinebacker.h"
 #include "vehicles/types/EMASnowMob.h"
 #include "vehicles/types/EMATank.h"
 #include "vehicles/types/GAAirBike.h"
+#include "vehicles/types/GAAmph.h"
 #include "vehicles/types/GAJeep.h"
 #include "vehicles/types/MERCHummer.h"
 #include "vehicles/types/GunBoat.h"
@@ -56,6 +58,8 @@ const VehicleTypeRow kRows[] = {
     {"SearchLight", SearchLight_itfc, SearchLight_checkSaved, SearchLight_form},
     {"Car", Car_itfc, Car_checkSaved, Car_form},
     {"Train", Train_itfc, Train_checkSaved, Train_form},
+    {"EMAHover", EMAHover_itfc, EMAHover_checkSaved, EMAHover_form},
+    {"GAAmph", GAAmph_itfc, GAAmph_checkSaved, GAAmph_form},
 };
 
 }  // namespace
