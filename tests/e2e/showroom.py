@@ -40,7 +40,8 @@ from demo_tree import copy_demo_tree
 FIGHT_FRAMES = 9000
 TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob", 1),
          ("EMALauncher", 1), ("GAJeep", 1), ("GALauncher", 1), ("MERCHummer", 2), ("GADTank", 2), ("GAGrand", 2),
-         ("GAHaubitze", 1), ("GAMedTank", 2), ("MERCTank", 2), ("GunBoat", 0), ("SpeedBoat", 0)]
+         ("GAHaubitze", 1), ("GAMedTank", 2), ("MERCTank", 2), ("GunBoat", 0), ("SpeedBoat", 0),
+         ("EMAHover", 0), ("GAAmph", 0)]
 # (the gun boat fires, but its shots miss the lake's dummy: its hit is not asked until that is found)
 # The wheeled types steer by a wheel lock that builds up slowly, the boats by a bank: they hold the turn key
 # longer.
@@ -49,6 +50,10 @@ WHEELED = {"EMALauncher", "GAJeep", "GALauncher", "MERCHummer"}
 LAND_LANE = ((14.0, 49.5), ("Test_DummyA", "Test_DummyB"))
 BOAT_LANES = {"GunBoat": ((42.2, 25.6), ("Test_BoatDummy",)), "SpeedBoat": ((41.5, 25.6), ("Test_BoatDummy",))}
 BOATS = set(BOAT_LANES)
+# The hovercraft share the boats' lane on the lake (they back away as the land types do) and, steered by
+# flaps whose turn grows with the speed, hold the turn key as long as the boats.
+HOVER = {"EMAHover", "GAAmph"}
+BOAT_LANES.update({t: ((42.2, 25.6), ("Test_BoatDummy",)) for t in HOVER})
 TILE = 65536
 
 
@@ -229,7 +234,7 @@ def run_types(karvonel, demo, menu, work):
         tree = os.path.join(work, unit_type)
         make_tree(demo, tree, type_script(unit_type))
         keys = TYPE_INPUT
-        if unit_type in WHEELED or unit_type in BOATS:
+        if unit_type in WHEELED or unit_type in BOATS or unit_type in HOVER:
             keys = keys.replace("384 up RIGHT_KEY", "470 up RIGHT_KEY")
         if unit_type in BOATS:
             keys = keys.replace("DOWN_KEY", "UP_KEY")  # ahead instead of back
