@@ -41,7 +41,7 @@ FIGHT_FRAMES = 9000
 TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob", 1),
          ("EMALauncher", 1), ("GAJeep", 1), ("GALauncher", 1), ("MERCHummer", 2), ("GADTank", 2), ("GAGrand", 2),
          ("GAHaubitze", 1), ("GAMedTank", 2), ("MERCTank", 2), ("GunBoat", 0), ("SpeedBoat", 0),
-         ("EMAHover", 0), ("GAAmph", 0)]
+         ("EMAHover", 1), ("GAAmph", 2)]
 # (the gun boat fires, but its shots miss the lake's dummy: its hit is not asked until that is found)
 # The wheeled types steer by a wheel lock that builds up slowly, the boats by a bank: they hold the turn key
 # longer.
@@ -50,10 +50,12 @@ WHEELED = {"EMALauncher", "GAJeep", "GALauncher", "MERCHummer"}
 LAND_LANE = ((14.0, 49.5), ("Test_DummyA", "Test_DummyB"))
 BOAT_LANES = {"GunBoat": ((42.2, 25.6), ("Test_BoatDummy",)), "SpeedBoat": ((41.5, 25.6), ("Test_BoatDummy",))}
 BOATS = set(BOAT_LANES)
-# The hovercraft share the boats' lane on the lake (they back away as the land types do) and, steered by
-# flaps whose turn grows with the speed, hold the turn key as long as the boats.
+# The hovercraft share the boats' lane on the lake and, as the boats do, drive ahead (over the shore
+# beyond the dummy onto the land: the run from the lake onto land) and hold the turn key longer (their
+# flaps turn them by their speed).
 HOVER = {"EMAHover", "GAAmph"}
 BOAT_LANES.update({t: ((42.2, 25.6), ("Test_BoatDummy",)) for t in HOVER})
+AHEAD = BOATS | HOVER
 TILE = 65536
 
 
@@ -178,8 +180,9 @@ def type_script(unit_type):
         text = re.sub(r'^ARAB_hostility\s.*$', 'ARAB_hostility      "HOSTILE" "EMA";', text, flags=re.M)
         lane = "Test_" + unit_type
         (x, z), dummies = BOAT_LANES.get(unit_type, LAND_LANE)
-        # A boat has no reverse: it moves ahead, toward the dummy, instead of backing away.
-        if unit_type in BOATS:
+        # A boat has no reverse: it moves ahead, toward the dummy, instead of backing away (so do the
+        # hovercraft, onto the land).
+        if unit_type in AHEAD:
             moved = 'Moved_A_0 "REACHEDAREA" "%s" %d 0 4000000 4000000;' % (lane, round((x + 0.3) * TILE))
         else:
             moved = 'Moved_A_0 "REACHEDAREA" "%s" 0 0 %d 4000000;' % (lane, round((x - 0.3) * TILE))
@@ -236,7 +239,7 @@ def run_types(karvonel, demo, menu, work):
         keys = TYPE_INPUT
         if unit_type in WHEELED or unit_type in BOATS or unit_type in HOVER:
             keys = keys.replace("384 up RIGHT_KEY", "470 up RIGHT_KEY")
-        if unit_type in BOATS:
+        if unit_type in AHEAD:
             keys = keys.replace("DOWN_KEY", "UP_KEY")  # ahead instead of back
         script = write_input(work, unit_type, menu, keys)
         runs.append((unit_type, weapons, tree, start(karvonel, tree, script, 510)))
