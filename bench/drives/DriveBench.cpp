@@ -2,7 +2,8 @@
 // (four corners, interpolated ground heights), the turning of the orientation and the integration; of
 // the boat drive on water over the same terrain (the shore test of its corners, the bank turn, the three
 // local turns); of the flight drive on the ground, hovering and flying fast; of the hover glide drive
-// gliding on its cushion; and of the aircraft's aiming line over that terrain.
+// gliding on its cushion; of the aircraft's aiming line over that terrain; of the hover drive over water
+// and over land (the points of its collision prim).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -28,6 +29,7 @@
 #include "vehicles/modules/ChainDrive.h"
 #include "vehicles/modules/FlyDrive.h"
 #include "vehicles/modules/HoverGlide.h"
+#include "vehicles/modules/HoverDrive.h"
 #include "vehicles/modules/DeadBodyPhysics.h"
 #include "vehicles/modules/WheelDrive.h"
 #include "world/Construct.h"
@@ -54,6 +56,10 @@ void Scene() {
                             "jeep_AccessType LAND0; boat_MaxThrust 2400; boat_acceleration 30; boat_TurnRate 400;"
                             "boat_PitchFactor 1.2; boat_RollConstraint -1700 1700; boat_SpeedConstraint 0 600;"
                             "boat_AccessType AMPHI;"
+                            "hover_ThrustConstraint -600 1600; hover_acceleration 40; hover_TurnRate 400;"
+                            "hover_RollSpeedMin 150; hover_SpeedConstraint -150 600; hover_AccessType AMPHI;"
+                            "hover_BasicFriction 0.98; hover_ShoreFrictionInc 0.01; hover_MaxFlapLock 9000;"
+                            "hover_FlapRecenterRate 150; hover_TorqueFactor 300;"
                             "heli_MaxThrust 3000; heli_acceleration 60; heli_UpThrust 1200; heli_MaxHeight 400000;"
                             "heli_TurnRate 330; heli_PitchConstraint -3200 3200; heli_RollConstraint -2000 2000;"
                             "heli_SpeedConstraint 0 2000; heli_UpwardPower 200; heli_BasePower 100;"
@@ -341,6 +347,33 @@ void BM_DeadBodyUpdate(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DeadBodyUpdate);
+
+// The hover drive at busy level range(0) under full thrust with a sweeping steering axis: range(1) 0 over
+// water standing over the whole terrain, 1 over the land (no water). Its collision prim holds the four
+// lower box corners: the pass walks each of them and the box's contact corners for the shore.
+void BM_HoverDriveUpdate(benchmark::State& state) {
+    Scene();
+    int32_t levels[4];
+    std::memcpy(levels, WaterLevel, sizeof levels);
+    for (int32_t& w : WaterLevel) w = state.range(1) == 0 ? 4000 : kNoWaterLevel;
+    construct* con = Hull("hover");
+    CollisionPatch(con);
+    static HoverDrive d;
+    static UnitShare rec;
+    HoverDrive_init(&d, con, nullptr);
+    int16_t steer = 0, axis = 0;
+    for (auto _ : state) {
+        ControlInput in{};
+        SetInputKey(&in, kInputThrust1, true);
+        axis = int16_t(axis + 40);
+        HoverDrive_update(&d, axis, &steer, &rec, int(state.range(0)), &in);
+        Recentre(con);
+        benchmark::DoNotOptimize(con->pos[2]);
+    }
+    HoverDrive_release(&d);
+    std::memcpy(WaterLevel, levels, sizeof levels);
+}
+BENCHMARK(BM_HoverDriveUpdate)->Args({0, 0})->Args({3, 0})->Args({0, 1})->Args({3, 1});
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -468,6 +468,29 @@ void VehicleSaved() {
             d->climbState = kClimbSettle;
             d->climbCountdown = 100;
         }
+        // A hover drive as it runs over the water: its thrust limits (the forward one divides, never 0),
+        // its friction, full power, flaps turned.
+        for (int m = 0; m < form.moduleCount; ++m) {
+            if (form.modules[m].kind != SavedModuleKind::HoverDrive) continue;
+            auto* d = reinterpret_cast<HoverDrive*>(block.data() + form.modules[m].at);
+            d->g.enginePower = 100.0f;
+            d->g.speedConstraint[1] = 600;
+            d->thrustConstraint[0] = -600;
+            d->thrustConstraint[1] = 1600;
+            d->thrust = 800;
+            d->velocity[2] = 40000;
+            d->acceleration = 40;
+            d->turnRate = 400;
+            d->rollSpeedMin = 150;
+            d->basicFriction = 0.98f;
+            d->shoreFrictionInc = 0.02f;
+            d->maxFlapLock = 9000;
+            d->flap = -2000;
+            d->flapRecenterRate = 150;
+            d->torqueFactor = 300;
+            d->contacts = 4;
+            d->accessType = 2;
+        }
         uint8_t* out = VehicleFormPut(form, block.data(), 0);
         Bytes seed{uint8_t(n)};
         seed.insert(seed.end(), out, out + VehicleFormSize(form));

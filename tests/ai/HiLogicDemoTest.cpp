@@ -123,7 +123,7 @@ TEST_F(HiLogicOnTheIsland, EveryUnitJoinsItsClansAIAndTheHeldOutpostAnswersAnAtt
     WorldTick(1, 1);
     HL_clan* ema = Logic("EMA");
     HL_clan* ga = Logic("GA");
-    ASSERT_EQ(ema->agents.count, 3);  // the task force's two jeeps and the helicopter at the base
+    ASSERT_EQ(ema->agents.count, 4);  // the task force's two jeeps, the helicopter at the base, the hovercraft
     ASSERT_EQ(ga->agents.count, 5);  // the outpost's two jeeps and its glider, the gun boat on the river and the helicopter
     EXPECT_EQ(ema->IsPlayerClan(), 1);
     EXPECT_EQ(ga->GetHostility(ClanIndex(NamedClan("EMA"))), kHostile);
@@ -140,7 +140,7 @@ TEST_F(HiLogicOnTheIsland, EveryUnitJoinsItsClansAIAndTheHeldOutpostAnswersAnAtt
     Drive(shooter);
     FrameCounter = 1;
     Run(10, ControlInput{});
-    ASSERT_EQ(ema->agents.count, 4);  // the new jeep joined too
+    ASSERT_EQ(ema->agents.count, 5);  // the new jeep joined too
     const float damageBefore = NamedMDVar("GA_DAMAGE_FROM_EMA")->value;
     g_posted.clear();
     // The behaviours the outpost's jeep goes through meanwhile, by their status texts.

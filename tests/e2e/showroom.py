@@ -42,7 +42,8 @@ FIGHT_FRAMES = 9000
 TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob", 1),
          ("EMALauncher", 1), ("EMACoolJeep", 2), ("EMACoolJeepPlain", 2), ("EMAManticor", 1), ("Car4WD", 0),
          ("Car4WD6", 0), ("GAJeep", 1), ("GALauncher", 1), ("MERCHummer", 2), ("GADTank", 2), ("GAGrand", 2),
-         ("GAHaubitze", 1), ("GAMedTank", 2), ("MERCTank", 2), ("GunBoat", 0), ("SpeedBoat", 0), ("GAViper", 2)]
+         ("GAHaubitze", 1), ("GAMedTank", 2), ("MERCTank", 2), ("GunBoat", 0), ("SpeedBoat", 0), ("GAViper", 2),
+         ("EMAHover", 1), ("GAAmph", 2)]
 # (the gun boat fires, but its shots miss the lake's dummy: its hit is not asked until that is found)
 # The wheeled types steer by a wheel lock that builds up slowly, the boats by a bank: they hold the turn key
 # longer.
@@ -55,6 +56,12 @@ BOATS = set(BOAT_LANES)
 # The hover glider has no reverse either (its brake only takes the thrust back): it glides ahead, and it
 # turns by a bank (the pointer moved, as the aircraft do).
 GLIDERS = {"GAViper"}
+# The hovercraft share the boats' lane on the lake and, as the boats do, drive ahead (over the shore
+# beyond the dummy onto the land: the run from the lake onto land) and hold the turn key longer (their
+# flaps turn them by their speed).
+HOVER = {"EMAHover", "GAAmph"}
+BOAT_LANES.update({t: ((42.2, 25.6), ("Test_BoatDummy",)) for t in HOVER})
+AHEAD = BOATS | HOVER
 TILE = 65536
 
 
@@ -179,8 +186,9 @@ def type_script(unit_type):
         text = re.sub(r'^ARAB_hostility\s.*$', 'ARAB_hostility      "HOSTILE" "EMA";', text, flags=re.M)
         lane = "Test_" + unit_type
         (x, z), dummies = BOAT_LANES.get(unit_type, LAND_LANE)
-        # A boat has no reverse: it moves ahead, toward the dummy, instead of backing away.
-        if unit_type in BOATS or unit_type in GLIDERS:
+        # A boat has no reverse: it moves ahead, toward the dummy, instead of backing away (so do the
+        # hovercraft, onto the land).
+        if unit_type in AHEAD or unit_type in GLIDERS:
             moved = 'Moved_A_0 "REACHEDAREA" "%s" %d 0 4000000 4000000;' % (lane, round((x + 0.3) * TILE))
         else:
             moved = 'Moved_A_0 "REACHEDAREA" "%s" 0 0 %d 4000000;' % (lane, round((x - 0.3) * TILE))
@@ -235,9 +243,9 @@ def run_types(karvonel, demo, menu, work):
         tree = os.path.join(work, unit_type)
         make_tree(demo, tree, type_script(unit_type))
         keys = TYPE_INPUT
-        if unit_type in WHEELED or unit_type in BOATS:
+        if unit_type in WHEELED or unit_type in BOATS or unit_type in HOVER:
             keys = keys.replace("384 up RIGHT_KEY", "470 up RIGHT_KEY")
-        if unit_type in BOATS or unit_type in GLIDERS:
+        if unit_type in AHEAD or unit_type in GLIDERS:
             keys = keys.replace("DOWN_KEY", "UP_KEY")  # ahead instead of back
         if unit_type in GLIDERS:
             keys = keys.replace("380 down RIGHT_KEY\n384 up RIGHT_KEY\n", "380 move 3000 0\n440 move -3000 0\n")

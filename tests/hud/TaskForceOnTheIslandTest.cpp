@@ -56,11 +56,15 @@ public:
 TEST_F(TaskForceOnTheIsland, FromTheMapTheGroupHoldsAndADayEventPutsThePlayerIntoTheOtherJeep) {
     const std::vector<construct*> tf = UnitsOf("EMA_TaskForce");
     ASSERT_EQ(tf.size(), 2u);
-    // The helicopter standing at the base belongs to the player's clan too: the third member.
+    // The helicopter standing at the base and the hovercraft on the lake belong to the player's clan too:
+    // the third and the fourth member.
     const std::vector<construct*> heli = UnitsOf("EMA_Helipad");
     ASSERT_EQ(heli.size(), 1u);
+    const std::vector<construct*> hover = UnitsOf("EMA_Hovercraft");
+    ASSERT_EQ(hover.size(), 1u);
     std::vector<construct*> all = tf;
     all.push_back(heli[0]);
+    all.push_back(hover[0]);
     TFView* view = PlayerTFView;
     CommMenu* menu = PlayerCommMenu;
     // Built on the map: the task force is group 0 with the slots 0 and 1 and a button each (and the
@@ -69,7 +73,7 @@ TEST_F(TaskForceOnTheIsland, FromTheMapTheGroupHoldsAndADayEventPutsThePlayerInt
     EXPECT_EQ(Pool(view->members), all);
     EXPECT_EQ(tf[0]->bytes2[0], 0);
     EXPECT_EQ(tf[1]->bytes2[0], 1);
-    EXPECT_EQ(view->buttonCount, 3);
+    EXPECT_EQ(view->buttonCount, 4);
 
     // The mission's first event: the player sits in the first jeep.
     WorldTick(1, 1);
@@ -103,8 +107,8 @@ TEST_F(TaskForceOnTheIsland, FromTheMapTheGroupHoldsAndADayEventPutsThePlayerInt
     ToggleTFGroup(view, menu->recipients, menu);
     ASSERT_EQ(view->groupCount, 2);
     EXPECT_EQ(Pool(view->groups[1]), tf);
-    EXPECT_EQ(Pool(view->groups[0]), heli);
-    EXPECT_EQ(Pool(view->members), (std::vector<construct*>{heli[0], tf[0], tf[1]}));
+    EXPECT_EQ(Pool(view->groups[0]), (std::vector<construct*>{heli[0], hover[0]}));
+    EXPECT_EQ(Pool(view->members), (std::vector<construct*>{heli[0], hover[0], tf[0], tf[1]}));
 
     // The group is ordered to hold: the clan's AI takes the order and the jeeps stop where they are.
     for (construct* c : tf) AppendToConstructPool(menu->recipients, c);

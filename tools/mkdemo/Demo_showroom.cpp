@@ -33,7 +33,7 @@ constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank",   "EMAHaubitze",
                                           "SpeedBoat", "GADTank", "GAGrand", "GAHaubitze", "GAMedTank", "MERCTank",
                                           "EMAHeli", "EMAHarrier", "GAAirBike", "GAViper", "GALgCopter",
                                           "MERCHarrier", "TransHeli", "CruiserCannon",
-                                          "SearchLight", "Car", "Train"};
+                                          "SearchLight", "Car", "Train", "EMAHover", "GAAmph"};
 // Units of the same types built from other folders (the cool jeep without struts, the off-road car on six
 // wheels): each on a test lane of its own only, so that each side holds every type once.
 constexpr const char* kShowroomVariants[] = {"EMACoolJeepPlain", "Car4WD6"};
@@ -42,6 +42,9 @@ constexpr const char* kShowroomVariants[] = {"EMACoolJeepPlain", "Car4WD6"};
 // for a level gun to reach over the bank. The gun boat starts 0.75 tiles from it, the faster and unarmed
 // speed boat further back; water ahead and to the sides to drive on and turn (a boat has no reverse).
 bool IsBoat(const std::string& type) { return type == "GunBoat" || type == "SpeedBoat"; }
+// The hovercraft start on the water beside the boats (a tile to the west on the lake, to the east on the
+// sea), in the boats' action units; their test lane is the boats' (they may leave the water for the land).
+bool IsHover(const std::string& type) { return type == "EMAHover" || type == "GAAmph"; }
 // The G.A. howitzer stands in the task force (and its test lane) only: with one in the G.A. group too the
 // sides' fight did not end.
 bool TaskForceOnly(const std::string& type) { return type == "GAHaubitze"; }
@@ -56,7 +59,7 @@ bool IsRail(const std::string& type) { return type == "Train"; }
 constexpr double kEMARailZ = 42.5, kGARailZ = 15.0;
 constexpr double kLakeX = 39.7, kLakeZ = 25.1;
 constexpr double kBoatLaneZ = 25.6, kBoatDummyX = 42.95;
-double BoatLaneX(const std::string& type) { return type == "GunBoat" ? 42.2 : 41.5; }
+double BoatLaneX(const std::string& type) { return type == "SpeedBoat" ? 41.5 : 42.2; }
 constexpr double kSeaX = 62.0, kSeaZ = 17.0;
 constexpr double kViperLakeX = 34.0, kViperLakeZ = 25.9;
 // The aircraft stand in a row of their own behind their side's land row, on the flat base and outpost
@@ -100,7 +103,7 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     // outpost's at z 25): more units stand closer.
     int land = 0;
     for (const char* type : kShowroomTypes)
-        land += IsBoat(type) || Flies(type) || IsStanding(type) || IsCivil(type) || IsRail(type) ? 0 : 1;
+        land += IsBoat(type) || IsHover(type) || Flies(type) || IsStanding(type) || IsCivil(type) || IsRail(type) ? 0 : 1;
     const double apart = land > 12 ? 8.8 / (land - 1) : 0.8;
     const double gaFirst = kGACarZ + 0.4;
     const double gaApart = land > 1 ? std::min(0.8, (24.2 - gaFirst) / (land - 1)) : 0.8;
@@ -110,7 +113,7 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     datakit::WorldAUDef gaCivil = Group("Showroom_GA_Civil", 1);
     datakit::WorldAUDef emaRail = Group("Showroom_EMA_Rail", 0);
     datakit::WorldAUDef gaRail = Group("Showroom_GA_Rail", 1);
-    double z = 0, zBoat = 0, zAir = 0, zFixed = 0;
+    double z = 0, zBoat = 0, zHover = 0, zAir = 0, zFixed = 0;
     for (const char* type : kShowroomTypes) {
         if (IsRail(type)) {
             emaRail.lists[0].push_back({type, 100, Place(15.0, kEMARailZ, kFacingPlusX), std::nullopt});
@@ -132,6 +135,12 @@ void AddShowroomUnits(datakit::WorldFile& w) {
             emaBoats.lists[0].push_back({type, 100, Place(kLakeX, kLakeZ + zBoat, kFacingPlusX), std::nullopt});
             gaBoats.lists[1].push_back({type, 100, Place(kSeaX, kSeaZ + zBoat, kFacingMinusX), std::nullopt});
             zBoat += 1.0;
+            continue;
+        }
+        if (IsHover(type)) {
+            emaBoats.lists[0].push_back({type, 100, Place(kLakeX - 1.0, kLakeZ + zHover, kFacingPlusX), std::nullopt});
+            gaBoats.lists[1].push_back({type, 100, Place(kSeaX + 1.0, kSeaZ + zHover, kFacingMinusX), std::nullopt});
+            zHover += 1.0;
             continue;
         }
         if (Flies(type)) {
@@ -164,7 +173,7 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     for (const char* type : kShowroomTypes) {
         const std::string name = std::string("Test_") + type;
         datakit::WorldAUDef test = Group(name.c_str(), 0);
-        const bool boat = IsBoat(type);
+        const bool boat = IsBoat(type) || IsHover(type);
         test.lists[0].push_back({type, 100,
                                  boat ? Place(BoatLaneX(type), kBoatLaneZ, kFacingPlusX)
                                       : Place(14.0, 49.5, kFacingPlusX, Flies(type) ? kBaseGround : 0),

@@ -299,6 +299,7 @@ bool WriteCrosshairs(const Context& ctx) {
                  {"EMALauncher", 8, 8, 0x80ff80u},   {"GAJeep", 4, 5, 0xffe060u},
                  {"GALauncher", 8, 8, 0xffb040u},    {"MERCHummer", 6, 4, 0xc0c0c0u},
                  {"GunBoat", 4, 6, 0x80c0ffu},       {"SpeedBoat", 2, 5, 0xffffffu},
+                 {"EMAHover", 6, 5, 0x60e0ffu},      {"GAAmph", 3, 6, 0xffa060u},
                  {"EMAHeli", 3, 5, 0x80ffc0u},       {"EMAHarrier", 4, 8, 0x80c0ffu},  {"GAAirBike", 6, 8, 0xffc080u},
                  {"GAViper", 5, 7, 0x80e0ffu},
                  {"GALgCopter", 4, 9, 0xffa060u},    {"TransHeli", 2, 6, 0xa0d0ffu},   {"MERCHarrier", 6, 6, 0xe0e0a0u},

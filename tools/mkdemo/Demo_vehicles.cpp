@@ -149,7 +149,7 @@ bool BuildVehicleObjects(const Context& ctx) {
     // burns where it stands.
     return BuildJeep(ctx, "ema/jeep", Rgb3{80, 105, 60}) && BuildJeep(ctx, "ga/patroljeep", Rgb3{150, 120, 70}) &&
            BuildJeep(ctx, "ema/dummy", Rgb3{210, 120, 40}, false) &&
-           BuildTrackedVehicles(ctx) && BuildWheeledVehicles(ctx) && BuildBoats(ctx) &&
+           BuildTrackedVehicles(ctx) && BuildWheeledVehicles(ctx) && BuildBoats(ctx) && BuildHovercraft(ctx) &&
            BuildAirVehicles(ctx) && BuildStationaryUnits(ctx) && BuildCivilVehicles(ctx);
 }
 

@@ -31,6 +31,8 @@ bool BuildTrackedVehicles(const Context& ctx);
 bool BuildWheeledVehicles(const Context& ctx);
 // Objects/ema/gunboat and civil/speedboat.
 bool BuildBoats(const Context& ctx);
+// Objects/ema/hover and ga/amph.
+bool BuildHovercraft(const Context& ctx);
 // Objects/ema/heli, ema/harrier, ga/airbike and ga/viper, with the glider's cushion table.
 bool BuildAirVehicles(const Context& ctx);
 // The hover glider's lift curve (AnimTables/Viper/cushion): 256 entries rising with the depth.

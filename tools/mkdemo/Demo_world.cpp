@@ -264,10 +264,23 @@ void AddRiverPatrol(datakit::WorldFile& w) {
     w.AUDef(patrol, 7);
 }
 
+// The E.M.A. hovercraft of the first mission: it starts on the lake's west side, facing west, and the
+// mission script sends it across the shore onto the land west of the lake (away from the G.A. patrol).
+void AddLakeHovercraft(datakit::WorldFile& w) {
+    datakit::WorldAUDef hover;
+    hover.name = "EMA_Hovercraft";
+    hover.abstractClan = 0;
+    const P at{kLake.u - kLakeRadius * 0.4, kLake.v};
+    hover.lists[0] = {{"EMAHover", 100, {int32_t(std::lround(at.v * kTiles * 65536)), 0,
+                                        int32_t(std::lround(at.u * kTiles * 65536)), 0, 0, 0}, std::nullopt}};
+    w.AUDef(hover, 7);
+}
+
 void AddActionUnits(datakit::WorldFile& w) {
     AddActionUnitsAt(w, kSites[1]);
     AddRiverPatrol(w);
     AddGAHelipad(w, kSites[1]);
+    AddLakeHovercraft(w);
 }
 
 // ---- The island's buildings and scenery ----

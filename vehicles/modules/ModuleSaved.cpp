@@ -287,6 +287,40 @@ void WalkHoverGlide(SavedWords& w, HoverGlide* d) {
     w.I32(&d->powerRate);
 }
 
+// The block's part first (32 bytes), then the hover state in the order of the record.
+void WalkHoverDrive(SavedWords& w, HoverDrive* d) {
+    GroundDriveBlock& g = d->g;
+    w.I32(&g.rest);
+    w.I32(&g.modeFlag);
+    w.I32(&g.engineOff);
+    w.I32s(g.speedConstraint, 2);
+    w.F32(&g.enginePower);
+    w.F32(&g.modeFactor);
+    Bytes(w, &g.engine.soundOn, &g.soundState, &d->onTarget, nullptr);
+    w.I32s(d->velocity, 3);
+    w.I32s(d->angles, 3);
+    w.I32(&d->push.flag);
+    w.I32s(d->push.vec, 3);
+    w.I32(&d->thrust);
+    w.I32(&d->verticalVelocity);
+    w.I32s(d->thrustConstraint, 2);
+    w.I32(&d->acceleration);
+    w.I32(&d->turnRate);
+    w.I32(&d->horizontalSpeed);
+    w.I32(&d->rollSpeedMin);
+    w.I32(&d->contacts);
+    w.I32(&d->landCount);
+    w.I32(&d->accessType);
+    w.F32(&d->basicFriction);
+    w.F32(&d->shoreFrictionInc);
+    w.I32(&d->flap);
+    w.I32(&d->maxFlapLock);
+    w.I32(&d->flapRecenterRate);
+    w.I32(&d->torqueFactor);
+    w.I32(&d->wantedThrust);
+    w.I32(&d->wantedTurn);
+}
+
 template <typename Rec, void (*Walk)(SavedWords&, Rec*)>
 void Put(const Rec* rec, uint8_t* out, size_t size, const char* who) {
     std::memset(out, 0, size);
@@ -376,6 +410,10 @@ void HoverGlide_putSaved(const HoverGlide* d, uint8_t* out) {
     Put<HoverGlide, WalkHoverGlide>(d, out, kHoverGlideSavedSize, "HoverGlide_putSaved");
 }
 
+void HoverDrive_putSaved(const HoverDrive* d, uint8_t* out) {
+    Put<HoverDrive, WalkHoverDrive>(d, out, kHoverDriveSavedSize, "HoverDrive_putSaved");
+}
+
 void UnitLighting_getSaved(UnitLighting* src, const uint8_t* in) {
     Get<UnitLighting, WalkLighting>(src, in, kLightingSavedSize);
 }
@@ -404,6 +442,10 @@ void BeamCannon_getSaved(BeamCannon* src, const uint8_t* in) {
     Get<BeamCannon, WalkBeamCannon>(src, in, kBeamCannonSavedSize);
 }
 void FlyDrive_getSaved(FlyDrive* src, const uint8_t* in) { Get<FlyDrive, WalkFlyDrive>(src, in, kFlyDriveSavedSize); }
+void HoverDrive_getSaved(HoverDrive* src, const uint8_t* in) {
+    Get<HoverDrive, WalkHoverDrive>(src, in, kHoverDriveSavedSize);
+    src->blockedMask = GetBlockedMask(src->accessType);
+}
 
 void HoverGlide_getSaved(HoverGlide* src, const uint8_t* in) {
     Get<HoverGlide, WalkHoverGlide>(src, in, kHoverGlideSavedSize);
@@ -653,5 +695,44 @@ const char* HoverGlide_checkSaved(const uint8_t* in) {
         return "the cushion's thrust or lift is out of range";
     if (!DampFactor(d.speedDampY) || !DampFactor(d.speedDampXZ) || !DampFactor(d.speedDampGround))
         return "a damping factor is outside 0..1";
+    return nullptr;
+}
+
+const char* HoverDrive_checkSaved(const uint8_t* in) {
+    const HoverDrive d = Scratch<HoverDrive, WalkHoverDrive>(in, kHoverDriveSavedSize);
+    const GroundDriveBlock& g = d.g;
+    if (!Flag(g.rest) || !Flag(g.modeFlag) || !Flag(g.engineOff) || !Flag(g.engine.soundOn) || !Flag(g.soundState) ||
+        !Flag(d.onTarget) || !Flag(d.push.flag))
+        return "a hover drive flag is neither 0 nor 1";
+    if (!std::isfinite(g.enginePower) || g.enginePower < 0.0f || g.enginePower > kEnginePowerFull)
+        return "the engine power is outside 0..100";
+    if (!std::isfinite(g.modeFactor) || std::fabs(g.modeFactor) > kEngineModeFactor)
+        return "the engine's power change is out of range";
+    if (!KnownAccessType(d.accessType)) return "the drive's access type is unknown";
+    // The forward limit divides the engine sound's pitch.
+    if (d.thrustConstraint[1] == 0) return "the hover drive's forward thrust limit is 0";
+    if (!DriveSpeed(d.thrust) || !DriveSpeed(d.thrustConstraint[0]) || !DriveSpeed(d.thrustConstraint[1]) ||
+        !DriveSpeed(d.acceleration) || !DriveSpeed(d.wantedThrust) || !DriveSpeed(g.speedConstraint[0]) ||
+        !DriveSpeed(g.speedConstraint[1]) || !DriveSpeed(d.rollSpeedMin) || !DriveSpeed(d.turnRate) ||
+        !DriveSpeed(d.torqueFactor) || !DriveSpeed(d.flapRecenterRate))
+        return "the drive's thrust, rate or limit is out of range";
+    for (int i = 0; i < 3; ++i)
+        if (!Within(d.velocity[i], -kMostVerticalVelocity, kMostVerticalVelocity) ||
+            !Within(d.push.vec[i], -kMostVerticalVelocity, kMostVerticalVelocity))
+            return "the hover drive's velocity or push is out of range";
+    if (!Within(d.verticalVelocity, -kMostVerticalVelocity, kMostVerticalVelocity))
+        return "the drive's vertical velocity is out of range";
+    for (int32_t a : d.angles)
+        if (!Within(a, -kFixFullTurn, kFixFullTurn)) return "a hull angle is past a turn";
+    if (!Within(d.horizontalSpeed, 0, INT32_MAX)) return "the craft's speed over the ground is negative";
+    if (!Within(d.contacts, 0, 1 << 16)) return "the drive's contact count is out of range";
+    if (!Within(d.landCount, 0, kHoverMostLandPoints)) return "the craft's land points are outside 0..4";
+    // The friction multiplies the velocity every tick: past 1 (or below -1) it would grow without end.
+    if (!std::isfinite(d.basicFriction) || !std::isfinite(d.shoreFrictionInc) || std::fabs(d.basicFriction) > 1.0f ||
+        std::fabs(d.basicFriction - kHoverMostLandPoints * d.shoreFrictionInc) > 1.0f)
+        return "the hover drive's friction is out of range";
+    if (!Within(d.maxFlapLock, -kFixFullTurn, kFixFullTurn) || !Within(d.flap, -std::abs(int64_t{d.maxFlapLock}), std::abs(int64_t{d.maxFlapLock})) ||
+        !Within(d.wantedTurn, -kFixFullTurn, kFixFullTurn))
+        return "the flap angle is past its lock";
     return nullptr;
 }

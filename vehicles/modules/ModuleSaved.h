@@ -19,6 +19,7 @@
 #include "vehicles/modules/FlyDrive.h"
 #include "vehicles/modules/HVCannon.h"
 #include "vehicles/modules/HoverGlide.h"
+#include "vehicles/modules/HoverDrive.h"
 #include "vehicles/modules/PjtThrower.h"
 #include "vehicles/modules/UnitLighting.h"
 #include "vehicles/modules/WeaponTurret.h"
@@ -36,6 +37,7 @@ constexpr size_t kHVCannonSavedSize = 60;
 constexpr size_t kBeamCannonSavedSize = 88;
 constexpr size_t kFlyDriveSavedSize = 284;
 constexpr size_t kHoverGlideSavedSize = kFlyDriveSavedSize + 44;
+constexpr size_t kHoverDriveSavedSize = 148;
 
 // Writes the record's form (the size above) to out.
 void UnitLighting_putSaved(const UnitLighting* l, uint8_t* out);
@@ -49,6 +51,7 @@ void HVCannon_putSaved(const HVCannon* w, uint8_t* out);
 void BeamCannon_putSaved(const BeamCannon* w, uint8_t* out);
 void FlyDrive_putSaved(const FlyDrive* d, uint8_t* out);
 void HoverGlide_putSaved(const HoverGlide* d, uint8_t* out);
+void HoverDrive_putSaved(const HoverDrive* d, uint8_t* out);
 
 // Reads a form into src, a copy of the record that will take it over: the fields the form carries are
 // replaced, the rest (pointers, sounds, rule values the copy leaves alone) stay the record's own. The
@@ -64,6 +67,7 @@ void HVCannon_getSaved(HVCannon* src, const uint8_t* in);
 void BeamCannon_getSaved(BeamCannon* src, const uint8_t* in);
 void FlyDrive_getSaved(FlyDrive* src, const uint8_t* in);
 void HoverGlide_getSaved(HoverGlide* src, const uint8_t* in);
+void HoverDrive_getSaved(HoverDrive* src, const uint8_t* in);
 
 // Null when the form may be taken over, else why not.
 const char* UnitLighting_checkSaved(const uint8_t* in);
@@ -78,6 +82,7 @@ const char* BeamCannon_checkSaved(const uint8_t* in);
 const char* FlyDrive_checkSaved(const uint8_t* in);
 // The flight part as the flight drive's form is checked, then the cushion's words.
 const char* HoverGlide_checkSaved(const uint8_t* in);
+const char* HoverDrive_checkSaved(const uint8_t* in);
 
 // Offsets of single fields within the forms (tests and tools that change one field of a saved game).
 constexpr size_t kLightingSavedRamp = 28;
@@ -98,3 +103,10 @@ constexpr size_t kFlyDriveSavedEnginePower = 20;
 constexpr size_t kFlyDriveSavedPitchLimits = 168;
 constexpr size_t kHoverGlideSavedCushionHeight = kFlyDriveSavedSize + 4;
 constexpr size_t kHoverGlideSavedPowerRate = kFlyDriveSavedSize + 40;
+constexpr size_t kHoverDriveSavedEnginePower = 20;
+constexpr size_t kHoverDriveSavedThrust = 72;
+constexpr size_t kHoverDriveSavedThrustConstraint = 80;
+constexpr size_t kHoverDriveSavedLandCount = 108;
+constexpr size_t kHoverDriveSavedAccessType = 112;
+constexpr size_t kHoverDriveSavedFriction = 116;
+constexpr size_t kHoverDriveSavedFlap = 124;

@@ -58,6 +58,9 @@ void PutModule(SavedModuleKind kind, const void* record, uint8_t* out) {
         case SavedModuleKind::HoverGlide:
             HoverGlide_putSaved(static_cast<const HoverGlide*>(record), out);
             break;
+        case SavedModuleKind::HoverDrive:
+            HoverDrive_putSaved(static_cast<const HoverDrive*>(record), out);
+            break;
         default:
             FatalError("Error(VehicleFormPut): unknown module form");
     }
@@ -87,6 +90,8 @@ const char* CheckModule(SavedModuleKind kind, const uint8_t* in) {
             return CarDrive_checkSaved(in);
         case SavedModuleKind::HoverGlide:
             return HoverGlide_checkSaved(in);
+        case SavedModuleKind::HoverDrive:
+            return HoverDrive_checkSaved(in);
         default:
             return "the form names an unknown module";
     }
@@ -152,6 +157,10 @@ void TakeModule(SavedModuleKind kind, void* record, const uint8_t* in, bool viaC
             TakeInto<HoverGlide>(static_cast<HoverGlide*>(record), in, HoverGlide_getSaved, HoverGlide_copy, viaCopy,
                                  placed ? nullptr : +[](HoverGlide* d) { d->fly.g.engine.soundOn = 0; });
             break;
+        case SavedModuleKind::HoverDrive:
+            TakeInto<HoverDrive>(static_cast<HoverDrive*>(record), in, HoverDrive_getSaved, HoverDrive_copy, viaCopy,
+                                 placed ? nullptr : +[](HoverDrive* d) { d->g.engine.soundOn = 0; });
+            break;
         default:
             FatalError("Error(VehicleFormTake): unknown module form");
     }
@@ -198,6 +207,8 @@ size_t SavedModuleSize(SavedModuleKind kind) {
             return kCarDriveSavedSize;
         case SavedModuleKind::HoverGlide:
             return kHoverGlideSavedSize;
+        case SavedModuleKind::HoverDrive:
+            return kHoverDriveSavedSize;
         default:
             return 0;
     }

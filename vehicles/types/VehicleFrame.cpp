@@ -243,7 +243,7 @@ void VehicleDestroy(construct* con, VehicleHead* head) {
     FreeConstruct(con);
 }
 
-int VehicleApplyHits(construct* con, VehicleHead* head, int pushShift) {
+int VehicleApplyHits(construct* con, VehicleHead* head, int pushShift, int32_t (*pushes)[3]) {
     UnitShare* rec = &head->unit;
     const int k = con->busyLevel;
     int jolts = 0;
@@ -264,7 +264,12 @@ int VehicleApplyHits(construct* con, VehicleHead* head, int pushShift) {
             head->impact.physical ? (static_cast<int32_t>(d->physical) * 256) / head->impact.physical : 0;
         con->pos[0] += static_cast<int32_t>((static_cast<int64_t>(q) * dir.x) >> pushShift);
         con->pos[2] += static_cast<int32_t>((static_cast<int64_t>(q) * dir.z) >> pushShift);
-        if (d->physical > 5) ++jolts;
+        if (d->physical > 5) {
+            if (pushes)
+                for (int i = 0; i < 3; ++i)
+                    pushes[jolts][i] = static_cast<int32_t>(int64_t{q} * (i == 0 ? dir.x : (i == 1 ? dir.y : dir.z)));
+            ++jolts;
+        }
 
         if (!SameClan(h->clan, con->clan)) {
             if (!RecordReplayActive && q - 30 > 0) rec->status = (q - 30) >> k;
@@ -340,9 +345,14 @@ void VehicleLeaveWreck(construct* con, const char* directory) {
 }
 
 void VehiclePlacePart(const construct* body, construct* part, int32_t yaw, int32_t pitch, int32_t raise) {
-    const FixMatrix* bodyM = reinterpret_cast<const FixMatrix*>(body->orient);
     FixMatrix turn;
     MatrixFromYawPitch(&turn, yaw, pitch);
+    VehiclePlacePartTurned(body, part, &turn, raise);
+}
+
+void VehiclePlacePartTurned(const construct* body, construct* part, const FixMatrix* turnM, int32_t raise) {
+    const FixMatrix* bodyM = reinterpret_cast<const FixMatrix*>(body->orient);
+    const FixMatrix& turn = *turnM;
     // The part turns in the body's frame: each of its rows is the turn's row carried by the body. (The
     // other order turned the body in the part's frame, which rolls a pitched turret on a body that faces
     // anywhere but straight ahead, and with it the cockpit's view.)

@@ -55,6 +55,7 @@ struct UnitLighting;
 struct WeaponTurret;
 struct GroundDriveBlock;
 struct SensorTip;
+struct FixMatrix;
 
 // A quarter turn in 16.16 radians: the pitch of a level orientation.
 constexpr int32_t kQuarterTurn = 102943;
@@ -191,8 +192,10 @@ void VehicleDestroy(construct* con, VehicleHead* head);
 // TICK, the steps common to every type.
 // The hits of the four slots, stopping at the first empty one; a hit pushes the unit by the hitter's
 // physical impact over its own, shifted right by pushShift (12 for most types, 14 for the heavy tracked
-// ones). Returns how many hits should jolt the drive (physical impact above 5).
-int VehicleApplyHits(construct* con, VehicleHead* head, int pushShift = 12);
+// ones). Returns how many hits should jolt the drive (physical impact above 5); with pushes, entry i (for
+// each of them) receives the unshifted push of that hit, q x direction, which a drive that is pushed
+// along instead of jolted (the hover drive) takes.
+int VehicleApplyHits(construct* con, VehicleHead* head, int pushShift = 12, int32_t (*pushes)[3] = nullptr);
 // The status word counts down by 1, the give-way countdown by 2^k.
 void VehicleCountdowns(VehicleHead* head, int k);
 // Every 128th world tick the state gains the recovery step, each component held at its maximum.
@@ -211,6 +214,8 @@ void VehicleLeaveWreck(construct* con, const char* directory);
 // the parent's orientation times MatrixFromYawPitch(yaw, pitch); raise lifts the offset along the
 // parent's up axis (world units).
 void VehiclePlacePart(const construct* body, construct* part, int32_t yaw, int32_t pitch, int32_t raise = 0);
+// The same with the part's own turn given as a matrix (a part turned by MatrixFromPitchYaw).
+void VehiclePlacePartTurned(const construct* body, construct* part, const FixMatrix* turn, int32_t raise = 0);
 // The steps of the alive tick after the drive and the unit record's tick, the same for every ground
 // type: the centre-torso key recentres the turret, the self-destruct key kills while recording or
 // replaying, the stealth key toggles the drive's mode, the unit-state flag follows the drive's stopped

@@ -10,6 +10,7 @@
 #include "render/Viewport.h"
 #include "vehicles/modules/BoatDrive.h"
 #include "vehicles/modules/ChainDrive.h"
+#include "vehicles/modules/HoverDrive.h"
 #include "vehicles/modules/SensorTip.h"
 #include "vehicles/modules/UnitLighting.h"
 #include "vehicles/modules/WeaponTurret.h"
@@ -19,7 +20,8 @@
 #include "world/Level.h"
 
 // The frame reaches every drive through the block it begins with.
-static_assert(offsetof(WheelDrive, g) == 0 && offsetof(ChainDrive, g) == 0 && offsetof(BoatDrive, g) == 0);
+static_assert(offsetof(WheelDrive, g) == 0 && offsetof(ChainDrive, g) == 0 && offsetof(BoatDrive, g) == 0 &&
+              offsetof(HoverDrive, g) == 0);
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "vehicles/types/EMAHarrier.h"
 #include "vehicles/types/EMAHaubitze.h"
 #include "vehicles/types/EMAHeli.h"
+#include "vehicles/types/EMAHover.h"
 #include "vehicles/types/EMAJeep.h"
 #include "vehicles/types/EMALinebacker.h"
 #include "vehicles/types/EMAManticor.h"
@@ -19,6 +20,7 @@
 #include "vehicles/types/GALgCopter.h"
 #include "vehicles/types/MERCHarrier.h"
 #include "vehicles/types/TransHeli.h"
+#include "vehicles/types/GAAmph.h"
 #include "vehicles/types/GAJeep.h"
 #include "vehicles/types/GAViper.h"
 #include "vehicles/types/MERCHummer.h"
@@ -71,6 +73,8 @@ const VehicleTypeRow kRows[] = {
     {"GALgCopter", GALgCopter_itfc, GALgCopter_checkSaved, GALgCopter_form},
     {"MERCHarrier", MERCHarrier_itfc, MERCHarrier_checkSaved, MERCHarrier_form},
     {"TransHeli", TransHeli_itfc, TransHeli_checkSaved, TransHeli_form},
+    {"EMAHover", EMAHover_itfc, EMAHover_checkSaved, EMAHover_form},
+    {"GAAmph", GAAmph_itfc, GAAmph_checkSaved, GAAmph_form},
 };
 
 }  // namespace
