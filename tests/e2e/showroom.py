@@ -16,7 +16,7 @@ which has no reverse, drives ahead instead), "Turned" (off the lane by 0.2 tiles
 them, and its wrecks must hold the type's.
 
 "save": the player drives the tank of the showroom's task force while the rest of the task force drives
-to the camp and both sides' boats cross the water (day events); quick-saved at frame 300 ("saved"), then the world drives on and is quick-saved
+to the camp, both sides' boats cross the water (day events) and their cars drive their roads; quick-saved at frame 300 ("saved"), then the world drives on and is quick-saved
 again at frame 1000 ("driven"); quick-loaded and quick-saved in the next frame, once right after the first
 save ("again") and once after the drive ("loaded"). As tests/e2e/tactical_map.py compares its saves: the
 two saves made a frame after the same quick-load must lie far closer to each other than the drive moved
@@ -89,12 +89,6 @@ def without_groups(text):
     """The showroom with none of its groups: only what a run activates itself."""
     return re.sub(r'^(Showroom_(EMA|GA)(_Boats|_Air|_Fixed|_Civil|_Rail)?|Showroom_Wreck)\s+"activate";', "", text,
                   flags=re.M)
-
-
-def cars_in_depots(text):
-    """The cars stay in their depots: their road bands cross the rows of the two land groups, and a car shoved
-    by a tank there carries a push its saved form refuses (to be mended in the car drive's form)."""
-    return re.sub(r'^Showroom_(EMA|GA)_Civil\s+"activate";', "", text, flags=re.M)
 
 
 def before_end(text, lines):
@@ -312,7 +306,6 @@ BOATS_TO = ((41.5, 24.0), (61.0, 12.0))
 
 
 def save_script(text):
-    text = cars_in_depots(text)
     text = before_end(text, "\n".join([
         "CockpitOnly 1;", "OurUnit 1;",
         # (events 0 to 10 are the showroom's own)
@@ -355,8 +348,9 @@ def run_save(karvonel, demo, menu, work):
           "and after the drive, in %d" % (moved, back))
     if len(units["loaded"]) != len(units["saved"]) or back * 10 > moved:
         raise SystemExit("the quick-load did not bring the saved world back")
-    # The boats were on the move on the water between the saves, and the load brought them back.
-    for au in ("Showroom_EMA_Boats", "Showroom_GA_Boats"):
+    # The boats were on the move on the water between the saves, and the cars on their roads (among the land
+    # groups, shoved by their tanks), and the load brought them back.
+    for au in ("Showroom_EMA_Boats", "Showroom_GA_Boats", "Showroom_EMA_Civil", "Showroom_GA_Civil"):
         at = {name: unit_position(saves[name], au) for name in saves}
         print("%s: saved at %s, driven to %s; a frame after the load %s, after the drive %s"
               % (au, at["saved"], at["driven"], at["again"], at["loaded"]))
