@@ -1,8 +1,8 @@
 // Cost of one update of the ground drives and the wreck physics on a sloped terrain: the contact pass
 // (four corners, interpolated ground heights), the turning of the orientation and the integration; of
 // the boat drive on water over the same terrain (the shore test of its corners, the bank turn, the three
-// local turns); of the flight drive on the ground, hovering and flying fast; and of the aircraft's aiming
-// line over that terrain.
+// local turns); of the flight drive on the ground, hovering and flying fast; of the car drive and its
+// track-following AI; and of the aircraft's aiming line over that terrain.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ai/Clan.h"
 #include "ai/TraceLine.h"
 #include "core/FixMath.h"
 #include "core/Memory.h"
@@ -20,6 +21,7 @@
 #include "tools/datakit/FPTables.h"
 #include "tools/datakit/RulesText.h"
 #include "vehicles/modules/BoatDrive.h"
+#include "vehicles/modules/CarDrive.h"
 #include "vehicles/modules/ChainDrive.h"
 #include "vehicles/modules/FlyDrive.h"
 #include "vehicles/modules/DeadBodyPhysics.h"
@@ -52,7 +54,10 @@ void Scene() {
                             "heli_TurnRate 330; heli_PitchConstraint -3200 3200; heli_RollConstraint -2000 2000;"
                             "heli_SpeedConstraint 0 2000; heli_UpwardPower 200; heli_BasePower 100;"
                             "heli_CruisingHeight 30000; heli_FightingHeight 18000; heli_VapourTip0 -2400 600 -500;"
-                            "heli_VapourTip1 2400 600 -500; end\n");
+                            "heli_VapourTip1 2400 600 -500;"
+                            "car_TurnRate 300; car_acceleration 20 40; car_MaxWheelLock 20000;"
+                            "car_WheelRecenterRate 400; car_TorqueFactor 30; car_SpeedConstraint -300 900;"
+                            "car_AccessType LAND0; car_trackarea_0 \"\" 700 700 3 5; end\n");
     host::FlushDirectoryCache();
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
@@ -170,6 +175,67 @@ void BM_BoatDriveUpdate(benchmark::State& state) {
     std::memcpy(WaterLevel, levels, sizeof levels);
 }
 BENCHMARK(BM_BoatDriveUpdate)->Arg(0)->Arg(3);
+
+// The car along x over the middle of the terrain (its track's band holds z 3 to 5 tiles), its clan's area
+// from x 1 to 7 tiles: at the far end the AI puts it back to the other.
+construct* CarHull() {
+    static Clan* clan = nullptr;
+    if (!clan) {
+        clan = CreateClan("EMA");
+        clan->area[0] = 1 * 65536;
+        clan->area[1] = 7 * 65536;
+        clan->area[2] = 0;
+        clan->area[3] = kTiles * 65536;
+    }
+    construct* con = Hull("car");
+    con->clan = clan;
+    return con;
+}
+
+// The car drive's update under full throttle with a sweeping steering axis.
+void BM_CarDriveUpdate(benchmark::State& state) {
+    Scene();
+    construct* con = CarHull();
+    static CarDrive d;
+    static UnitShare rec;
+    CarDrive_init(&d, con, 205887);
+    int32_t steer = 0;
+    int16_t axis = 0;
+    for (auto _ : state) {
+        ControlInput in{};
+        SetInputKey(&in, kInputThrust1, true);
+        axis = int16_t(axis + 20);
+        CarDrive_update(&d, axis, &steer, &rec, int(state.range(0)), &in);
+        Recentre(con);
+        benchmark::DoNotOptimize(con->pos[0]);
+    }
+    CarDrive_release(&d);
+}
+BENCHMARK(BM_CarDriveUpdate)->Arg(0)->Arg(3);
+
+// The AI's turn of a car (the signals, the goal at its area's end, the bearing and steering toward it, the
+// eye ahead, with nothing in its way) and the update it steers, as STEERAI and TICK run them.
+void BM_CarFollowTrack(benchmark::State& state) {
+    Scene();
+    construct* con = CarHull();
+    construct* eye = CreateConstruct(0, 0);
+    static CarDrive d;
+    static UnitShare rec;
+    CarDrive_init(&d, con, 205887);
+    int32_t steer = 0;
+    const int k = int(state.range(0));
+    for (auto _ : state) {
+        ControlInput in{};
+        in.axes[kAxisChassis] = int16_t(steer);
+        std::memcpy(eye->pos, con->pos, sizeof eye->pos);
+        CarDrive_followTrack(&d, &in, &rec, eye, k);
+        CarDrive_update(&d, in.axes[kAxisChassis], &steer, &rec, k, &in);
+        Recentre(con);
+        benchmark::DoNotOptimize(con->pos[0]);
+    }
+    CarDrive_release(&d);
+}
+BENCHMARK(BM_CarFollowTrack)->Arg(0)->Arg(3);
 
 // The body's collision patch of a craft: the four lower box corners.
 void CollisionPatch(construct* con) {
