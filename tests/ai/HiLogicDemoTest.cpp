@@ -124,7 +124,8 @@ TEST_F(HiLogicOnTheIsland, EveryUnitJoinsItsClansAIAndTheHeldOutpostAnswersAnAtt
     HL_clan* ema = Logic("EMA");
     HL_clan* ga = Logic("GA");
     ASSERT_EQ(ema->agents.count, 3);  // the task force's two jeeps and the helicopter at the base
-    ASSERT_EQ(ga->agents.count, 3);  // the outpost's two jeeps and the gun boat on the river
+    // The outpost's two jeeps, the gun boat on the river, the outpost's two emplacements and search light.
+    ASSERT_EQ(ga->agents.count, 6);
     EXPECT_EQ(ema->IsPlayerClan(), 1);
     EXPECT_EQ(ga->GetHostility(ClanIndex(NamedClan("EMA"))), kHostile);
     SharpGAGunners(UnitsOf("GA_Outpost"));
