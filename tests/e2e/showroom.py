@@ -40,11 +40,14 @@ from demo_tree import copy_demo_tree
 FIGHT_FRAMES = 9000
 TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob", 1),
          ("EMALauncher", 1), ("GAJeep", 1), ("GALauncher", 1), ("MERCHummer", 2), ("GADTank", 2), ("GAGrand", 2),
-         ("GAHaubitze", 1), ("GAMedTank", 2), ("MERCTank", 2), ("GunBoat", 0), ("SpeedBoat", 0)]
+         ("GAHaubitze", 1), ("GAMedTank", 2), ("MERCTank", 2), ("GunBoat", 0), ("SpeedBoat", 0), ("Car", 0),
+         ("CruiserCannon", 1)]
 # (the gun boat fires, but its shots miss the lake's dummy: its hit is not asked until that is found)
 # The wheeled types steer by a wheel lock that builds up slowly, the boats by a bank: they hold the turn key
 # longer.
-WHEELED = {"EMALauncher", "GAJeep", "GALauncher", "MERCHummer"}
+WHEELED = {"EMALauncher", "GAJeep", "GALauncher", "MERCHummer", "Car"}
+# A standing gun neither backs away nor turns off its lane: it aims, fires and dies.
+STANDING = {"CruiserCannon"}
 # Each lane's start (x, z in tiles; the unit faces +x) and its dummies (the second where there is one).
 LAND_LANE = ((14.0, 49.5), ("Test_DummyA", "Test_DummyB"))
 BOAT_LANES = {"GunBoat": ((42.2, 25.6), ("Test_BoatDummy",)), "SpeedBoat": ((41.5, 25.6), ("Test_BoatDummy",))}
@@ -227,6 +230,9 @@ def run_types(karvonel, demo, menu, work):
             keys = keys.replace("384 up RIGHT_KEY", "470 up RIGHT_KEY")
         if unit_type in BOATS:
             keys = keys.replace("DOWN_KEY", "UP_KEY")  # ahead instead of back
+        if unit_type == "Car":  # a slow reverse: it turns from the start of the backing to its end
+            keys = keys.replace("380 down RIGHT_KEY", "322 down RIGHT_KEY")
+            keys = keys.replace("470 up RIGHT_KEY", "478 up RIGHT_KEY")
         script = write_input(work, unit_type, menu, keys)
         runs.append((unit_type, weapons, tree, start(karvonel, tree, script, 510)))
     failed = []
@@ -236,7 +242,7 @@ def run_types(karvonel, demo, menu, work):
         if data is None:
             failed.append("%s: no quick-save" % unit_type)
             continue
-        wanted = ["Moved", "Turned", "Lost"] + ["Hit1", "Hit2"][:weapons]
+        wanted = (["Lost"] if unit_type in STANDING else ["Moved", "Turned", "Lost"]) + ["Hit1", "Hit2"][:weapons]
         seen = {name: value for name, value in variables(data).items() if "DAMAGE" not in name}
         where = unit_position(data, "Test_" + unit_type)
         print("%s: %s, at %s" % (unit_type, ", ".join("%s %s" % kv for kv in sorted(seen.items())), where))
