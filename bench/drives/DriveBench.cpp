@@ -3,7 +3,7 @@
 // the boat drive on water over the same terrain (the shore test of its corners, the bank turn, the three
 // local turns); of the flight drive on the ground, hovering and flying fast; of the hover glide drive
 // gliding on its cushion; of the aircraft's aiming line over that terrain; of the hover drive over water
-// and over land (the points of its collision prim).
+// and over land (the points of its collision prim); of the car drive and its track-following AI.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/Clan.h"
 #include "ai/TraceLine.h"
 #include "core/Config.h"
 #include "core/Fix3D.h"
@@ -26,6 +27,7 @@
 #include "tools/datakit/FPTables.h"
 #include "tools/datakit/RulesText.h"
 #include "vehicles/modules/BoatDrive.h"
+#include "vehicles/modules/CarDrive.h"
 #include "vehicles/modules/ChainDrive.h"
 #include "vehicles/modules/FlyDrive.h"
 #include "vehicles/modules/HoverGlide.h"
@@ -69,7 +71,11 @@ void Scene() {
                             "viper_CushionThrust 800; viper_CushionHeight 4000; viper_SpeedDamp_y 0.9;"
                             "viper_SpeedDamp_xz 0.985; viper_SpeedDamp_ground 0.9; viper_BasePower 100;"
                             "viper_TurnRate 420; viper_PitchConstraint -2500 2500; viper_RollConstraint -2500 2500;"
-                            "viper_SpeedConstraint 0 3000; end\n");
+                            "viper_SpeedConstraint 0 3000;"
+                            "car_TurnRate 300; car_acceleration 20 40; car_MaxWheelLock 20000;"
+                            "car_WheelRecenterRate 400; car_TorqueFactor 30; car_SpeedConstraint -300 900;"
+                            "car_AccessType LAND0; car_trackarea_0 \"\" 700 700 3 5; end\n");
+
     // The glider's cushion table: the lift rising with the depth.
     std::vector<uint8_t> cushion(256);
     for (size_t i = 0; i < cushion.size(); ++i) cushion[i] = uint8_t(i);
@@ -192,6 +198,67 @@ void BM_BoatDriveUpdate(benchmark::State& state) {
     std::memcpy(WaterLevel, levels, sizeof levels);
 }
 BENCHMARK(BM_BoatDriveUpdate)->Arg(0)->Arg(3);
+
+// The car along x over the middle of the terrain (its track's band holds z 3 to 5 tiles), its clan's area
+// from x 1 to 7 tiles: at the far end the AI puts it back to the other.
+construct* CarHull() {
+    static Clan* clan = nullptr;
+    if (!clan) {
+        clan = CreateClan("EMA");
+        clan->area[0] = 1 * 65536;
+        clan->area[1] = 7 * 65536;
+        clan->area[2] = 0;
+        clan->area[3] = kTiles * 65536;
+    }
+    construct* con = Hull("car");
+    con->clan = clan;
+    return con;
+}
+
+// The car drive's update under full throttle with a sweeping steering axis.
+void BM_CarDriveUpdate(benchmark::State& state) {
+    Scene();
+    construct* con = CarHull();
+    static CarDrive d;
+    static UnitShare rec;
+    CarDrive_init(&d, con, 205887);
+    int32_t steer = 0;
+    int16_t axis = 0;
+    for (auto _ : state) {
+        ControlInput in{};
+        SetInputKey(&in, kInputThrust1, true);
+        axis = int16_t(axis + 20);
+        CarDrive_update(&d, axis, &steer, &rec, int(state.range(0)), &in);
+        Recentre(con);
+        benchmark::DoNotOptimize(con->pos[0]);
+    }
+    CarDrive_release(&d);
+}
+BENCHMARK(BM_CarDriveUpdate)->Arg(0)->Arg(3);
+
+// The AI's turn of a car (the signals, the goal at its area's end, the bearing and steering toward it, the
+// eye ahead, with nothing in its way) and the update it steers, as STEERAI and TICK run them.
+void BM_CarFollowTrack(benchmark::State& state) {
+    Scene();
+    construct* con = CarHull();
+    construct* eye = CreateConstruct(0, 0);
+    static CarDrive d;
+    static UnitShare rec;
+    CarDrive_init(&d, con, 205887);
+    int32_t steer = 0;
+    const int k = int(state.range(0));
+    for (auto _ : state) {
+        ControlInput in{};
+        in.axes[kAxisChassis] = int16_t(steer);
+        std::memcpy(eye->pos, con->pos, sizeof eye->pos);
+        CarDrive_followTrack(&d, &in, &rec, eye, k);
+        CarDrive_update(&d, in.axes[kAxisChassis], &steer, &rec, k, &in);
+        Recentre(con);
+        benchmark::DoNotOptimize(con->pos[0]);
+    }
+    CarDrive_release(&d);
+}
+BENCHMARK(BM_CarFollowTrack)->Arg(0)->Arg(3);
 
 // The body's collision patch of a craft: the four lower box corners.
 void CollisionPatch(construct* con) {

@@ -124,7 +124,9 @@ TEST_F(HiLogicOnTheIsland, EveryUnitJoinsItsClansAIAndTheHeldOutpostAnswersAnAtt
     HL_clan* ema = Logic("EMA");
     HL_clan* ga = Logic("GA");
     ASSERT_EQ(ema->agents.count, 4);  // the task force's two jeeps, the helicopter at the base, the hovercraft
-    ASSERT_EQ(ga->agents.count, 5);  // the outpost's two jeeps and its glider, the gun boat on the river and the helicopter
+    // The outpost's two jeeps and its glider, the gun boat on the river, the helicopter, the outpost's two
+    // emplacements and search light.
+    ASSERT_EQ(ga->agents.count, 8);
     EXPECT_EQ(ema->IsPlayerClan(), 1);
     EXPECT_EQ(ga->GetHostility(ClanIndex(NamedClan("EMA"))), kHostile);
     SharpGAGunners(UnitsOf("GA_Outpost"));

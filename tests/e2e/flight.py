@@ -27,7 +27,7 @@ import struct
 import sys
 import tempfile
 
-from showroom import (before_end, cars_in_depots, chunks, differing, finish, make_tree, quicksave, quicksaves, start,
+from showroom import (before_end, chunks, differing, finish, make_tree, quicksave, quicksaves, start,
                       variables, without_groups, write_input)
 
 FLYERS = ["EMAHeli", "EMAHarrier", "GAAirBike", "GALgCopter", "MERCHarrier", "TransHeli"]
@@ -176,7 +176,6 @@ LOADED = "910 down F9_KEY\n911 down F5_KEY\n912 up F9_KEY\n913 up F5_KEY\n"
 
 
 def save_script(text):
-    text = cars_in_depots(text)
     return before_end(text, "\n".join([
         "CockpitOnly 1;", "OurUnit 1;",
         # (events 0 to 10 are the showroom's own)

@@ -17,7 +17,7 @@ which has no reverse, drives ahead instead), "Turned" (off the lane by 0.2 tiles
 them, and its wrecks must hold the type's.
 
 "save": the player drives the tank of the showroom's task force while the rest of the task force drives
-to the camp and both sides' boats cross the water (day events); quick-saved at frame 300 ("saved"), then the world drives on and is quick-saved
+to the camp, both sides' boats cross the water (day events) and their cars drive their roads; quick-saved at frame 300 ("saved"), then the world drives on and is quick-saved
 again at frame 1000 ("driven"); quick-loaded and quick-saved in the next frame, once right after the first
 save ("again") and once after the drive ("loaded"). As tests/e2e/tactical_map.py compares its saves: the
 two saves made a frame after the same quick-load must lie far closer to each other than the drive moved
@@ -43,12 +43,14 @@ TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob"
          ("EMALauncher", 1), ("EMACoolJeep", 2), ("EMACoolJeepPlain", 2), ("EMAManticor", 1), ("Car4WD", 0),
          ("Car4WD6", 0), ("GAJeep", 1), ("GALauncher", 1), ("MERCHummer", 2), ("GADTank", 2), ("GAGrand", 2),
          ("GAHaubitze", 1), ("GAMedTank", 2), ("MERCTank", 2), ("GunBoat", 0), ("SpeedBoat", 0), ("GAViper", 2),
-         ("EMAHover", 1), ("GAAmph", 2)]
+         ("EMAHover", 1), ("GAAmph", 2), ("Car", 0), ("CruiserCannon", 1)]
 # (the gun boat fires, but its shots miss the lake's dummy: its hit is not asked until that is found)
 # The wheeled types steer by a wheel lock that builds up slowly, the boats by a bank: they hold the turn key
 # longer.
 WHEELED = {"EMALauncher", "EMACoolJeep", "EMACoolJeepPlain", "EMAManticor", "Car4WD", "Car4WD6", "GAJeep",
-           "GALauncher", "MERCHummer"}
+           "GALauncher", "MERCHummer", "Car"}
+# A standing gun neither backs away nor turns off its lane: it aims, fires and dies.
+STANDING = {"CruiserCannon"}
 # Each lane's start (x, z in tiles; the unit faces +x) and its dummies (the second where there is one).
 LAND_LANE = ((14.0, 49.5), ("Test_DummyA", "Test_DummyB"))
 BOAT_LANES = {"GunBoat": ((42.2, 25.6), ("Test_BoatDummy",)), "SpeedBoat": ((41.5, 25.6), ("Test_BoatDummy",))}
@@ -102,12 +104,6 @@ def without_groups(text):
     """The showroom with none of its groups: only what a run activates itself."""
     return re.sub(r'^(Showroom_(EMA|GA)(_Boats|_Air|_Fixed|_Civil|_Rail)?|Showroom_Wreck)\s+"activate";', "", text,
                   flags=re.M)
-
-
-def cars_in_depots(text):
-    """The cars stay in their depots: their road bands cross the rows of the two land groups, and a car shoved
-    by a tank there carries a push its saved form refuses (to be mended in the car drive's form)."""
-    return re.sub(r'^Showroom_(EMA|GA)_Civil\s+"activate";', "", text, flags=re.M)
 
 
 def before_end(text, lines):
@@ -249,6 +245,9 @@ def run_types(karvonel, demo, menu, work):
             keys = keys.replace("DOWN_KEY", "UP_KEY")  # ahead instead of back
         if unit_type in GLIDERS:
             keys = keys.replace("380 down RIGHT_KEY\n384 up RIGHT_KEY\n", "380 move 3000 0\n440 move -3000 0\n")
+        if unit_type == "Car":  # a slow reverse: it turns from the start of the backing to its end
+            keys = keys.replace("380 down RIGHT_KEY", "322 down RIGHT_KEY")
+            keys = keys.replace("470 up RIGHT_KEY", "478 up RIGHT_KEY")
         script = write_input(work, unit_type, menu, keys)
         runs.append((unit_type, weapons, tree, start(karvonel, tree, script, 510)))
     failed = []
@@ -258,7 +257,7 @@ def run_types(karvonel, demo, menu, work):
         if data is None:
             failed.append("%s: no quick-save" % unit_type)
             continue
-        wanted = ["Moved", "Turned", "Lost"] + ["Hit1", "Hit2"][:weapons]
+        wanted = (["Lost"] if unit_type in STANDING else ["Moved", "Turned", "Lost"]) + ["Hit1", "Hit2"][:weapons]
         seen = {name: value for name, value in variables(data).items() if "DAMAGE" not in name}
         where = unit_position(data, "Test_" + unit_type)
         print("%s: %s, at %s" % (unit_type, ", ".join("%s %s" % kv for kv in sorted(seen.items())), where))
@@ -328,7 +327,6 @@ BOATS_TO = ((41.5, 24.0), (61.0, 12.0))
 
 
 def save_script(text):
-    text = cars_in_depots(text)
     text = before_end(text, "\n".join([
         "CockpitOnly 1;", "OurUnit 1;",
         # (events 0 to 10 are the showroom's own)
@@ -371,8 +369,9 @@ def run_save(karvonel, demo, menu, work):
           "and after the drive, in %d" % (moved, back))
     if len(units["loaded"]) != len(units["saved"]) or back * 10 > moved:
         raise SystemExit("the quick-load did not bring the saved world back")
-    # The boats were on the move on the water between the saves, and the load brought them back.
-    for au in ("Showroom_EMA_Boats", "Showroom_GA_Boats"):
+    # The boats were on the move on the water between the saves, and the cars on their roads (among the land
+    # groups, shoved by their tanks), and the load brought them back.
+    for au in ("Showroom_EMA_Boats", "Showroom_GA_Boats", "Showroom_EMA_Civil", "Showroom_GA_Civil"):
         at = {name: unit_position(saves[name], au) for name in saves}
         print("%s: saved at %s, driven to %s; a frame after the load %s, after the drive %s"
               % (au, at["saved"], at["driven"], at["again"], at["loaded"]))

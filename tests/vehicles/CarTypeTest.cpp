@@ -134,6 +134,49 @@ TEST_F(Cars, HitsShoveTheCarAndTheCrashSoundIsSpaced) {
     }
 }
 
+// The hardest shove the game makes (a hitter's impact byte of 255 on a car of impact 1, along x) leaves
+// its words in the drive after the update that applied it; a save in that state, and in the state that
+// shoves in every update build up, loads back.
+TEST_F(Cars, AShovedCarSavesAndLoadsBack) {
+    construct* c = Ours();
+    construct* other = Theirs();
+    CarBlock* b = CarOf(c);
+    construct* hitter = Unit("Showroom_EMA", "EMATank");
+    auto* d = const_cast<DamageRecord*>(
+        reinterpret_cast<const DamageRecord*>(CallItfc(hitter, ItfcMethod::GETDAMAGE)));
+    const DamageRecord keptDamage = *d;
+    const uint8_t keptImpact = b->head.impact.physical;
+    d->physical = 255;
+    b->head.impact.physical = 1;
+    int32_t at[3];
+    std::memcpy(at, c->pos, sizeof at);
+    for (int update = 0; update < 400; ++update) {
+        std::memcpy(c->pos, at, sizeof at);  // shoved back where it stood, to stay on the map
+        c->hits[0] = hitter;
+        c->hitPoints[0][0] = c->pos[0] - 65536;
+        c->hitPoints[0][1] = c->pos[1];
+        c->hitPoints[0][2] = c->pos[2];
+        c->hits[1] = nullptr;
+        TickOnce(c, ControlInput{}, ControlInput{});
+        if (update != 0 && update != 399) continue;
+        SCOPED_TRACE(update);
+        EXPECT_GT(b->drive.push.vec[0], 1 << 24) << "the shove is past any speed";
+        int32_t size = 0;
+        auto* form =
+            reinterpret_cast<uint8_t*>(CallItfc(c, ItfcMethod::GETITFCDATA, reinterpret_cast<uintptr_t>(&size)));
+        EXPECT_EQ(CheckSavedBlock(c->itfc, form, size_t(size)), nullptr);
+        CallItfc(other, ItfcMethod::SETITFCDATA, reinterpret_cast<uintptr_t>(form));
+        EXPECT_EQ(CarOf(other)->drive.push.vec[0], b->drive.push.vec[0]);
+        EXPECT_EQ(CarOf(other)->drive.velocity[0], b->drive.velocity[0]);
+        qzFree(form);
+    }
+    EXPECT_GT(b->drive.velocity[0], 1 << 24) << "shoves in every update build up the sideways velocity";
+    *d = keptDamage;
+    b->head.impact.physical = keptImpact;
+    std::memcpy(c->pos, at, sizeof at);
+    b->drive.velocity[0] = 0;
+}
+
 // A car whose "impactphysical" gives no byte from 1 to 255 is refused at PLACE, naming it: its shoves
 // divide by it.
 TEST_F(Cars, PlaceRefusesAnImpactOutsideOneTo255) {

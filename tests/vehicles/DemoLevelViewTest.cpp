@@ -3,7 +3,9 @@
 // world runs a few ticks, and the snapshot step writes the view as the frame loop draws it. The jeep must
 // show in the picture: it differs from the same view with the task force taken out of the world, and it
 // matches its reference picture. The same for the G.A. outpost's hover glider and for the mercenary jet of
-// the showroom's task force.
+// the showroom's task force; the same camera on a car of the island's traffic on the road, and on the
+// outpost's search light at night with its light on.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,9 @@
 #include "render/View.h"
 #include "render/Viewport.h"
 #include "game/Level.h"
+#include "render/Sky.h"
 #include "render/Snapshot.h"
+#include "vehicles/types/SearchLight.h"
 
 namespace kvtest {
 namespace {
@@ -126,6 +130,32 @@ TEST_F(ShowroomView, TheMercenaryJetShowsInTheMainViewSnapshot) {
     int changed = 0;
     for (size_t i = 0; i < with.size(); ++i) changed += with[i] != without[i];
     EXPECT_GT(changed, 200);
+}
+
+// The first car on its lane on the road from the camp toward the ford, driving.
+TEST_F(DemoLevelView, ACarOnTheRoad) {
+    const std::vector<construct*> cars = UnitsOf("Island_Traffic");
+    ASSERT_EQ(cars.size(), 2u);
+    Attach(cars[0]);
+    CompareWithReference("demo_level_car_on_the_road", 160, 120, Snapshot());
+}
+
+// At night, with the G.A. clan's search light flag set, the outpost's search light switches its light on
+// (it looks every 512 ticks); the camera on it at night. (Its beam's spot on the ground does not show in
+// this view: the light stands held, its barrel level, and its beam meets no ground within its reach.)
+TEST_F(DemoLevelView, TheLitSearchLightAtNight) {
+    construct* light = nullptr;
+    for (construct* c : UnitsOf("GA_OutpostGuns"))
+        if (std::strcmp(reinterpret_cast<const char*>(CallItfc(c, ItfcMethod::GETNAME)), "SearchLight") == 0) light = c;
+    ASSERT_NE(light, nullptr);
+    // The night of the mission's day, its timed events (the deadline's among them) passed over.
+    TimedEventCursor = DayEventCount[kTimedEvents];
+    SetGameTime(0, 23, 0, 0);
+    NamedClan("GA")->searchLight = 1;
+    for (int t = 0; t < 520; ++t) WorldTick(1, 1);
+    EXPECT_EQ(static_cast<SearchLightBlock*>(light->itfcData)->lighting.on, 1);
+    Attach(light);
+    CompareWithReference("demo_level_search_light_at_night", 160, 120, Snapshot());
 }
 
 }  // namespace

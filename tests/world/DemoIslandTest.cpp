@@ -1,5 +1,5 @@
 // The demo island's world file, read by the game's reader: its size, textures, sea, lake, ford, flat
-// sites and hill are where the demo's scripts expect them.
+// sites, hill, railway and the cars' lane on the road are where the demo's scripts expect them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -49,7 +49,8 @@ TEST(DemoIsland, TheIslandReadsBackWithItsPlaces) {
     std::vector<Unit*> entries;
     for (const char* name : {"EMAJeep", "EMAHeli", "GAJeep", "GAPatrolJeep", "GAViper", "EMAHover", "GALgCopter", "GunBoat", "Depot", "LBunker", "Bunker",
                              "GABunker", "Tower", "Gate", "Lift", "EnergyGate", "Hut", "Barrier", "Pump", "Lamp", "LampPost",
-                             "Crate", "Tree", "Trees", "Pole", "Fence", "Panel", "Mast", "NavPoint"}) {
+                             "Crate", "Tree", "Trees", "Pole", "Fence", "Panel", "Mast", "NavPoint", "Car", "Train",
+                             "CruiserCannon", "SearchLight"}) {
         entries.push_back(CreateUnit());
         entries.back()->name = qzStrDup(name, "unit name");
     }
@@ -67,10 +68,10 @@ TEST(DemoIsland, TheIslandReadsBackWithItsPlaces) {
     ASSERT_NE(WorldSkyCell, nullptr);
     EXPECT_EQ(WorldSkyCell->lateralCount, 11);
     EXPECT_NE(FindQZWDChunk(kChunkAUDef7, 1), nullptr);
-    ASSERT_EQ(AUDefCount, 12);
+    ASSERT_EQ(AUDefCount, 15);
     for (const char* au : {"EMA_TaskForce", "GA_Outpost", "EMA_Helipad", "EMA_Base", "GA_Buildings", "Island_Scenery",
                            "EMA_BaseGate", "EMA_NavPoints", "EMA_DataPoint", "GA_RiverPatrol", "GA_Helipad",
-                           "EMA_Hovercraft"})
+                           "EMA_Hovercraft", "Island_Traffic", "Island_Railway", "GA_OutpostGuns"})
         EXPECT_NE(NamedAUDef(au), nullptr) << au;
 
     auto ground = [&](int32_t x, int32_t z) {
@@ -123,6 +124,40 @@ TEST(DemoIsland, TheIslandReadsBackWithItsPlaces) {
                 if (int64_t(dx) * dx + int64_t(dz) * dz <= int64_t(p.radius / 2) * (p.radius / 2)) {
                     ASSERT_EQ(ground(p.x + dx, p.z + dz), s.height) << s.name;
                 }
+    }
+    // The cars' lane: the middle of Ema01's band "car_trackarea_0", from one x bound of the third clan's
+    // area to the other, lies on the road (its quarter tiles are paved); the railway is level over the
+    // area's z bounds at the train's x, and above the water.
+    float band[4] = {}, area[4] = {};
+    const size_t trackAt = text.find("\ncar_trackarea_0 ");
+    ASSERT_NE(trackAt, std::string::npos);
+    ASSERT_EQ(std::sscanf(text.c_str() + text.find('"', trackAt + 1) + 2, " %f %f %f %f;", &band[0], &band[1],
+                          &band[2], &band[3]), 4);
+    const size_t areaAt = text.find("\"AREACONSTRAINT\" \"ARAB\"");
+    ASSERT_NE(areaAt, std::string::npos);
+    const size_t areaLine = text.rfind('\n', areaAt);
+    ASSERT_EQ(std::sscanf(text.c_str() + areaLine, " event_triggered_%*d 0 %f %f %f %f", &area[0], &area[1], &area[2],
+                          &area[3]), 4);
+    const double laneZ = (band[2] + band[3]) / 2;
+    for (double x = area[0]; x <= area[2]; x += 0.25) {
+        const int tx = int(x), tz = int(laneZ);
+        const int quarter = ((x - tx) >= 0.5 ? 1 : 0) + ((laneZ - tz) >= 0.5 ? 2 : 0);
+        EXPECT_EQ(m->tileField[tx * 64 + tz].tex[quarter], 4) << "the lane leaves the road at x " << x;
+    }
+    const AUUnitList& trains = NamedAUDef("Island_Railway")->lists[2];
+    ASSERT_EQ(trains.count, 1);
+    const int32_t railX = trains.places[0][2];
+    const int32_t railHeight = ground(railX, int32_t(area[1] * 65536));
+    EXPECT_GT(railHeight, 200);
+    for (double z = area[1]; z <= area[3]; z += 0.25)
+        EXPECT_EQ(ground(railX, int32_t(z * 65536)), railHeight) << "the railway is not level at z " << z;
+    const AUUnitList& cars = NamedAUDef("Island_Traffic")->lists[2];
+    ASSERT_EQ(cars.count, 2);
+    for (int i = 0; i < cars.count; ++i) {
+        EXPECT_GT(cars.places[i][0], int32_t(band[2] * 65536));
+        EXPECT_LT(cars.places[i][0], int32_t(band[3] * 65536));
+        EXPECT_GT(cars.places[i][2], int32_t(area[0] * 65536));
+        EXPECT_LT(cars.places[i][2], int32_t(area[2] * 65536));
     }
     const mkdemo::DemoPlace hill = mkdemo::DemoIslandPlace("hill");
     EXPECT_GT(ground(hill.x, hill.z), 10000);

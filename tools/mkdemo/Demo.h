@@ -36,7 +36,9 @@ void AddIslandActionUnits(datakit::WorldFile& w);
 std::vector<uint8_t> DemoIslandWorldWith(const std::function<void(datakit::WorldFile&)>& actionUnits);
 // A place of the island in world units (16.16 x and z of its centre, radius): "ema_base", "ga_outpost",
 // "camp" (the flat sites), "lake", "ford" (the river's shallows, crossed by the road), "hill" (the snowy
-// top). Heights (units of 8 world units): the sites are flat at 800, 900 and 700; the water lies at 4.
+// top), "railway" (the middle of the track along z, its half width), "car_lane" (the middle of the cars'
+// lane along x on the road, radius 0). Heights (units of 8 world units): the sites are flat at 800, 900
+// and 700; the water lies at 4.
 struct DemoPlace {
     int32_t x, z, radius;
 };

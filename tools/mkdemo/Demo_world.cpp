@@ -125,6 +125,15 @@ constexpr int16_t kDeepWater = -100;
 constexpr uint8_t kDeepWaterAccess = 2;
 const Line kRoad({{0.25, 0.75}, {0.45, 0.55}, {0.60, 0.545}, {0.70, 0.545}, {0.80, 0.30}});
 constexpr double kRoadWidth = 0.005;
+// The railway: a straight track along z south of the road, between the camp and the river, on an
+// embankment (or in a cutting) level at the mean height of the ground along it: a train keeps the height
+// it stands at.
+const Line kRail({{0.5625, 0.58}, {0.5625, 0.73}});
+constexpr double kRailWidth = 0.004;
+// The cars' lane: the road from the camp to the ford runs nearly along x (its z falls from 35.2 to 34.9
+// tiles); a car keeps to the middle of its band's z bounds, which lies on the road all along.
+constexpr double kCarLaneZ = 35.05;
+constexpr double kCarLaneFromX = 29.5, kCarLaneToX = 42.5;
 
 // The ground height (units of 8 world units) without the road.
 double Terrain(P p) {
@@ -152,6 +161,16 @@ double Terrain(P p) {
 
 P PointAlong(const Line& line, double along);
 
+// The railway's height: the mean of the ground along its line.
+double RailHeight() {
+    static const double kHeight = [] {
+        double sum = 0;
+        for (int i = 0; i <= 32; ++i) sum += Terrain(PointAlong(kRail, i / 32.0));
+        return sum / 33;
+    }();
+    return kHeight;
+}
+
 struct Island {
     std::vector<int16_t> height;  // [X * kSubs + Z]
     std::vector<uint8_t> road;    // 1 on the road
@@ -169,7 +188,9 @@ Island MakeIsland() {
             P centre{};
             const double d = PolyDist(kRoad, p, nullptr, &centre);
             if (d < kRoadWidth * 2.5) h = Lerp(Terrain(centre), h, Smoothstep(kRoadWidth, kRoadWidth * 2.5, d));
-            isl.road[size_t(X) * kSubs + Z] = d < kRoadWidth ? 1 : 0;
+            const double rail = PolyDist(kRail, p, nullptr, nullptr);
+            if (rail < kRailWidth * 2.5) h = Lerp(RailHeight(), h, Smoothstep(kRailWidth, kRailWidth * 2.5, rail));
+            isl.road[size_t(X) * kSubs + Z] = d < kRoadWidth || rail < kRailWidth ? 1 : 0;
             isl.height[size_t(X) * kSubs + Z] = int16_t(std::lround(std::clamp(h, -30000.0, 30000.0)));
         }
     return isl;
@@ -276,11 +297,50 @@ void AddLakeHovercraft(datakit::WorldFile& w) {
     w.AUDef(hover, 7);
 }
 
+// A place record (z, y, x, two spare words, heading) at tile coordinates, on the ground.
+std::array<int32_t, 6> TilePlace(double x, double z, int32_t heading) {
+    return {int32_t(std::lround(z * 65536)), 0, int32_t(std::lround(x * 65536)), 0, 0, heading};
+}
+
+// The island's traffic, of the third clan (the mission narrows its area to the cars' stretch of road
+// along x and to the railway along z): two cars on the lane of the road from the camp toward the ford,
+// facing +x, the way they drive, and the train standing at the railway's north end until the mission
+// starts it.
+void AddTraffic(datakit::WorldFile& w) {
+    constexpr int32_t kFacingPlusX = 205887, kFacingPlusZ = 308830;
+    datakit::WorldAUDef cars;
+    cars.name = "Island_Traffic";
+    cars.abstractClan = 2;
+    cars.lists[2] = {{"Car", 100, TilePlace(kCarLaneFromX + 1.5, kCarLaneZ, kFacingPlusX), std::nullopt},
+                     {"Car", 100, TilePlace(kCarLaneFromX + 7.5, kCarLaneZ, kFacingPlusX), std::nullopt}};
+    w.AUDef(cars, 7);
+    datakit::WorldAUDef railway;
+    railway.name = "Island_Railway";
+    railway.abstractClan = 2;
+    const P north = PointAlong(kRail, 0.05);
+    railway.lists[2] = {{"Train", 100, TilePlace(north.u * kTiles, north.v * kTiles, kFacingPlusZ), std::nullopt}};
+    w.AUDef(railway, 7);
+}
+
+// The G.A. outpost's guns: two emplacements on its side toward the ford, and a search light beside its
+// panel that the mission switches on at dusk.
+void AddOutpostGuns(datakit::WorldFile& w) {
+    datakit::WorldAUDef guns;
+    guns.name = "GA_OutpostGuns";
+    guns.abstractClan = 1;
+    guns.lists[1] = {{"CruiserCannon", 100, TilePlace(50.0, 22.6, 0), std::nullopt},
+                     {"CruiserCannon", 100, TilePlace(47.9, 20.0, 0), std::nullopt},
+                     {"SearchLight", 100, TilePlace(52.0, 20.6, 0), std::nullopt}};
+    w.AUDef(guns, 7);
+}
+
 void AddActionUnits(datakit::WorldFile& w) {
     AddActionUnitsAt(w, kSites[1]);
     AddRiverPatrol(w);
     AddGAHelipad(w, kSites[1]);
     AddLakeHovercraft(w);
+    AddTraffic(w);
+    AddOutpostGuns(w);
 }
 
 // ---- The island's buildings and scenery ----
@@ -466,6 +526,8 @@ DemoPlace DemoIslandPlace(const std::string& name) {
     if (name == "lake") return ToWorld(kLake, kLakeRadius);
     if (name == "ford") return ToWorld(PointAlong(kRiver, (kFordFrom + kFordTo) / 2), kRiverWidth);
     if (name == "hill") return ToWorld({0.30, 0.28}, 0.03);
+    if (name == "railway") return ToWorld(PointAlong(kRail, 0.5), kRailWidth);
+    if (name == "car_lane") return ToWorld({(kCarLaneFromX + kCarLaneToX) / 2 / kTiles, kCarLaneZ / kTiles}, 0.0);
     return {0, 0, 0};
 }
 
@@ -543,6 +605,7 @@ std::vector<uint32_t> DemoIslandMap(int size) {
             else if (h > 10000) colour = 0xe6e6f0u;
             else colour = mix(0x3c7828u, 0x8c8064u, (h - 200) / 9000.0);
             if (PolyDist(kRoad, p, nullptr, nullptr) < kRoadWidth * 1.5) colour = 0x9a9a96u;
+            if (PolyDist(kRail, p, nullptr, nullptr) < kRailWidth * 1.5) colour = 0x6e645au;
             for (int s = 0; s < 2; ++s)
                 if (Dist(p, kSites[s].at) < kSites[s].radius * 0.5) colour = 0xb4b4aau;
             // A faint grid every eight tiles.

@@ -27,6 +27,8 @@ constexpr int32_t kFullTurn = 411774;
 constexpr int32_t kCarLevelPitch = 102943;  // a level orientation
 constexpr int32_t kImpulseDecay = 910;       // per 1024 per update
 constexpr float kDamping = 0.985f;           // per tick on the sideways velocity
+static_assert(kCarMostVelocity >= (kCarMostPush >> 10) * (kDamping / (1.0f - kDamping)),
+              "the saved form's bound on the sideways velocity holds what the largest shoves build up");
 constexpr int kTrackRules = 100;             // "car_trackarea_0" .. "car_trackarea_99"
 constexpr int32_t kTile = 65536;
 // The AI's distances (world units) and times (ticks).

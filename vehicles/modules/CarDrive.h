@@ -55,6 +55,13 @@ struct CarDrive {
     CarDriveAI ai;
 };
 
+// The largest shove a hit hands the drive along x or z: the hitter's impact byte (at most 255) times 256
+// over the car's own "impactphysical" (at least 1, PLACE refuses less), along a direction of length 32768.
+constexpr int32_t kCarMostPush = 255 * 256 * 32768;
+// The most sideways velocity shoves build up: one of the largest shoves (>> 10) in every update against the
+// damping of 0.985 a tick settles at 0.985 / 0.015 (under 66) times that shove.
+constexpr int32_t kCarMostVelocity = 66 * (kCarMostPush >> 10);
+
 // The track of a car at z (16.16): the first of the mission rules "car_trackarea_0" to "car_trackarea_99"
 // that exists and whose values 2 and 3 hold z / 65536 strictly between them. A rule with fewer than four
 // values is fatal, naming it. Returns the rule's number, or -1 when none holds z.

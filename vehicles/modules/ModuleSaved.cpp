@@ -550,9 +550,11 @@ const char* CarDrive_checkSaved(const uint8_t* in) {
         return "the car's wheel angle is past its lock";
     if (!Within(d.heading, 0, kFixFullTurn - 1) || !Within(d.spin, 0, kFixFullTurn - 1))
         return "the car's heading or wheel roll is past a turn";
+    // A shove keeps its words after the update that applied it: a tank's shove of a light car lies far past
+    // any speed, and the velocity it leaves dies away only slowly.
     for (int i = 0; i < 3; ++i)
-        if (!Within(d.velocity[i], -kMostVerticalVelocity, kMostVerticalVelocity) ||
-            !Within(d.push.vec[i], -kMostVerticalVelocity, kMostVerticalVelocity))
+        if (!Within(d.velocity[i], -kCarMostVelocity, kCarMostVelocity) ||
+            !Within(d.push.vec[i], -kCarMostPush, kCarMostPush))
             return "the car's velocity or push is out of range";
     if (!Within(d.contacts, 0, kMostContacts)) return "the car's contact count is out of range";
     if (d.trackStart > d.trackEnd) return "the car's track ends before it starts";

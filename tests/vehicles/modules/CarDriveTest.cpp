@@ -420,6 +420,8 @@ TEST_F(CarDriveTest, StatusSoundAndSavedForm) {
         {kCarDriveSavedMaxWheelLock, 1000},  // the wheels stand past the lock
         {kCarDriveSavedHeading, 411774},
         {kCarDriveSavedHeading, -1},
+        {kCarDriveSavedPush, INT32_MIN},  // past the largest shove a hit can give
+        {kCarDriveSavedVelocity + 8, kCarMostVelocity + 1},
     };
     for (const auto& dmg : damages) {
         uint8_t bad[kCarDriveSavedSize];
