@@ -47,7 +47,7 @@ TEST(DemoIsland, TheIslandReadsBackWithItsPlaces) {
     ResetMatrixGlobals();
     // The action units name these entries; their types are not needed to read the definitions.
     std::vector<Unit*> entries;
-    for (const char* name : {"EMAJeep", "EMAHeli", "GAJeep", "GAPatrolJeep", "GunBoat", "Depot", "LBunker", "Bunker",
+    for (const char* name : {"EMAJeep", "EMAHeli", "GAJeep", "GAPatrolJeep", "GunBoat", "GAMedTank", "Depot", "LBunker", "Bunker",
                              "GABunker", "Tower", "Gate", "Lift", "EnergyGate", "Hut", "Barrier", "Pump", "Lamp", "LampPost",
                              "Crate", "Tree", "Trees", "Pole", "Fence", "Panel", "Mast", "NavPoint"}) {
         entries.push_back(CreateUnit());
@@ -67,9 +67,10 @@ TEST(DemoIsland, TheIslandReadsBackWithItsPlaces) {
     ASSERT_NE(WorldSkyCell, nullptr);
     EXPECT_EQ(WorldSkyCell->lateralCount, 11);
     EXPECT_NE(FindQZWDChunk(kChunkAUDef7, 1), nullptr);
-    ASSERT_EQ(AUDefCount, 10);
+    ASSERT_EQ(AUDefCount, 11);
     for (const char* au : {"EMA_TaskForce", "GA_Outpost", "EMA_Helipad", "EMA_Base", "GA_Buildings", "Island_Scenery",
-                           "EMA_BaseGate", "EMA_NavPoints", "EMA_DataPoint", "GA_RiverPatrol"})
+                           "EMA_BaseGate", "EMA_NavPoints", "EMA_DataPoint", "GA_RiverPatrol",
+                           "GA_OutpostTank"})
         EXPECT_NE(NamedAUDef(au), nullptr) << au;
 
     auto ground = [&](int32_t x, int32_t z) {
