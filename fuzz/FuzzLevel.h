@@ -79,7 +79,8 @@ inline std::vector<uint8_t> FuzzWorld() {
     // The other action units the mission's script orders about, here empty.
     for (const auto& [name, clan] : {std::pair<const char*, int32_t>{"GA_RiverPatrol", 1}, {"EMA_Helipad", 0},
                                                                            {"GA_Helipad", 1},
-                                                                           {"EMA_Hovercraft", 0}}) {
+                                                                           {"EMA_Hovercraft", 0},
+                                                                           {"GA_OutpostTank", 1}}) {
         datakit::WorldAUDef au;
         au.name = name;
         au.abstractClan = clan;

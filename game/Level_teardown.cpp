@@ -236,6 +236,7 @@ void TeardownLevel() {
     DeleteStructures();
     ShowBuzyScreen(0, 1, 9, kTeardownSteps, "delete construct pools");
     DeleteLevelPools();
+    ResetConstructSerials();
     ShowBuzyScreen(0, 1, 10, kTeardownSteps, "evict textures");
     dxgl_EvictManagedTextures();
     FreeScreenBackground(&ScreenBackground);

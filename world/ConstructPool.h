@@ -43,5 +43,9 @@ construct* NamedConstructInPool(const ConstructPool* pool, ItfcProc itfc, const 
 // The pool of exactly that name: null / fatal when missing.
 ConstructPool* FindConstructPool(const char* name);
 ConstructPool* NamedConstructPool(const char* name);
-// The next construct serial number.
+// The next construct serial number (the track marks' pools are named by it).
 int32_t NewConstructSerial();
+// Starts the serial numbers again from 1: a level's teardown calls it, so that a level built again in
+// the same process names its pools as the first build did (its world state does not depend on the levels
+// before it).
+void ResetConstructSerials();

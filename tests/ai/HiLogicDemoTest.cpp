@@ -1,4 +1,5 @@
-// The clans' AI on the demo island: every unit joins its clan's AI; the G.A. group holds the outpost; an
+// The clans' AI on the demo island: every unit joins its clan's AI; the G.A. group holds the outpost; the
+// outpost's tank holds its place and fires on an E.M.A. jeep that stops within its reach; an
 // E.M.A. jeep firing at it under scripted control records raises the damage variable and makes the held
 // units post attacks and fight back; a G.A. jeep firing at an E.M.A. unit makes one radio call of the player's clan; and
 // the clans' AI comes back from a saved game as it was written.
@@ -18,6 +19,7 @@
 #include "support/Bmp24.h"
 #include "vehicles/DemoLevel.h"
 #include "vehicles/types/EMAJeep.h"
+#include "vehicles/types/GAMedTank.h"
 #include "game/SavedGame.h"
 #include "render/Snapshot.h"
 
@@ -124,9 +126,9 @@ TEST_F(HiLogicOnTheIsland, EveryUnitJoinsItsClansAIAndTheHeldOutpostAnswersAnAtt
     HL_clan* ema = Logic("EMA");
     HL_clan* ga = Logic("GA");
     ASSERT_EQ(ema->agents.count, 4);  // the task force's two jeeps, the helicopter at the base, the hovercraft
-    // The outpost's two jeeps and its glider, the gun boat on the river, the helicopter, the outpost's two
+    // The outpost's two jeeps, its glider and its tank, the gun boat on the river, the helicopter, the outpost's two
     // emplacements and search light.
-    ASSERT_EQ(ga->agents.count, 8);
+    ASSERT_EQ(ga->agents.count, 9);
     EXPECT_EQ(ema->IsPlayerClan(), 1);
     EXPECT_EQ(ga->GetHostility(ClanIndex(NamedClan("EMA"))), kHostile);
     SharpGAGunners(UnitsOf("GA_Outpost"));
@@ -170,6 +172,39 @@ TEST_F(HiLogicOnTheIsland, EveryUnitJoinsItsClansAIAndTheHeldOutpostAnswersAnAtt
     EXPECT_EQ(g_calls[0], "Call_attacked: Unit " + std::string(1, AIRecordOf(shooter, 0)->callSign) +
                               ": Taking fire from a " + aistubs_UnitTypeInfo(AIRecordOf(target, 0)) + "!");
     for (const std::string& call : g_calls) EXPECT_EQ(call.find(": Unit " + std::string(1, AIRecordOf(shooter, 0)->callSign)), call.find(':'));
+}
+
+// The mission's tank at the outpost holds its place from the start and fights there: an E.M.A. jeep that
+// stops within its cannon's reach is fired on and hurt.
+TEST_F(HiLogicOnTheIsland, TheOutpostsTankHoldsItsPlaceAndFiresOnAJeepThatComesNear) {
+    const std::vector<construct*> guard = UnitsOf("GA_OutpostTank");
+    ASSERT_EQ(guard.size(), 1u);
+    construct* tank = guard[0];
+    EXPECT_STREQ(reinterpret_cast<const char*>(CallItfc(tank, ItfcMethod::GETNAME)), "GAMedTank");
+    // The script's triggered event orders the hold in the first ticks.
+    const HL_thread* hold = nullptr;
+    for (int i = 0; i < 100 && !hold; ++i) {
+        WorldTick(1, 1);
+        for (const HL_thread* t : Logic("GA")->threads)
+            if (t->type == kHLHold && std::string(AIRecordOf(tank, 1)->text) == "HOLD_" + std::to_string(t->serial))
+                hold = t;
+    }
+    ASSERT_NE(hold, nullptr) << AIRecordOf(tank, 1)->text;
+    SharpGAGunners({tank});
+    const auto* b = static_cast<GAMedTankBlock*>(tank->itfcData);
+    const int32_t shells = b->weapon0.ammo;
+    // The jeep stands where it was put: the scripted driver gives it no keys.
+    construct* jeep = JeepFacing(tank, 150000, NamedClan("EMA"));
+    Drive(jeep);
+    const int32_t before = AIRecordOf(jeep, 0)->structure;
+    bool attacked = false;
+    for (int i = 0; i < 400 && AIRecordOf(jeep, 0)->structure == before; ++i) {
+        Step(ControlInput{});
+        attacked = attacked || std::string(AIRecordOf(tank, 1)->text).rfind("ATTACK", 0) == 0;
+    }
+    EXPECT_TRUE(attacked);
+    EXPECT_LT(b->weapon0.ammo, shells);
+    EXPECT_LT(AIRecordOf(jeep, 0)->structure, before);
 }
 
 TEST_F(HiLogicOnTheIsland, AnEMAUnitShotByAGAJeepCallsItInOnce) {

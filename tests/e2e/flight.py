@@ -19,7 +19,18 @@ next frame, once right after the first save ("again") and once after the flight 
 showroom.py's "save" compares them: the two saves made a frame after the same quick-load must lie far
 closer to each other than the flight moved the world.
 
-usage: flight.py KARVONEL DEMO_DIR INPUT_MENU [fly|save ...]
+"crash": the player flies the E.M.A. jet of its test lane up, forward at full thrust and down into the
+ground without easing off; quick-saved a little after the crash, the jet's shield or structure stands below
+its maxima (the crash hurt it) and the day's damage variables stay 0 (no enemy did).
+
+"attack": the E.M.A. helicopter of its test lane, left to its AI, is sent toward the G.A. dummy ahead of it
+(a jeep, a ground unit), while the player sits in a jeep three tiles away: it rises to its fighting height and fires on the dummy until it is destroyed,
+which ends the level. Runs side by side quick-save at a row of frames (one each): in the saves taken from
+its first hit on (the G.A.'s damage from E.M.A. above 0) until the dummy is gone it flies below its cruising
+height and comes down to its fighting height above the ground; the dummy is destroyed before the frames
+run out.
+
+usage: flight.py KARVONEL DEMO_DIR INPUT_MENU [fly|save|crash|attack ...]
 """
 import os
 import re
@@ -57,6 +68,38 @@ def _saved_con(data, pos):
     spots = struct.unpack_from("<i", data, pos)[0]
     pos += 4 + 8 * spots + 2 * 4
     return where, pos
+
+
+def _saved_block(data, pos):
+    """The unit's own saved block (its GETITFCDATA form) in one saved construct."""
+    size = struct.unpack_from("<i", data, pos + 48 + 7 * 4)[0]
+    start = pos + 48 + 7 * 4 + 4
+    return data[start:start + size]
+
+
+# Where a vehicle's saved block keeps its state (shield, structure, energy) and then its maxima: after the
+# unit record's 516 bytes, the three look words and the four impact bytes.
+STATE_AT = 516 + 12 + 4
+
+
+def unit_states(data, au):
+    """The (shield, structure, most shield, most structure) of the units of the action unit, in its order."""
+    for kind, body in chunks(data):
+        if kind != 12 or body[:32].split(b"\0")[0] != au.encode():
+            continue
+        if not struct.unpack_from("<i", body, 36)[0]:
+            return []
+        count = struct.unpack_from("<i", body, 60)[0]
+        pos, found = 64, []
+        for _ in range(count):
+            block = _saved_block(body, pos)
+            shield, structure, _, most_shield, most_structure = struct.unpack_from("<iiiii", block, STATE_AT)
+            found.append((shield, structure, most_shield, most_structure))
+            _, pos = _saved_con(body, pos)
+            has_target = struct.unpack_from("<I", body, pos)[0]
+            pos += 4 + (36 if has_target else 0)
+        return found
+    return None
 
 
 def unit_positions(data, au):
@@ -208,6 +251,105 @@ def run_save(karvonel, demo, menu, work):
         raise SystemExit("the aircraft are elsewhere after the quick-load: %s against %s" % (again, air))
 
 
+# ---- A crash at speed.
+
+# The climb, full thrust forward, then down into the ground with the thrust held; quick-saved after.
+CRASH_INPUT = """
+60 down PAGEUP_KEY
+100 up PAGEUP_KEY
+100 down UP_KEY
+180 down PAGEDOWN_KEY
+%d down F5_KEY
+%d up F5_KEY
+"""
+CRASH_FRAMES = 330
+CRASHER = "EMAHarrier"
+
+
+def run_crash(karvonel, demo, menu, work):
+    tree = os.path.join(work, "crash")
+    make_tree(demo, tree, fly_script(CRASHER))
+    script = write_input(work, "crash", menu, CRASH_INPUT % (CRASH_FRAMES - 6, CRASH_FRAMES - 4))
+    finish(start(karvonel, tree, script, CRASH_FRAMES), "crash")
+    data = quicksave(tree)
+    if data is None:
+        raise SystemExit("crash: no quick-save")
+    lane = "Test_" + CRASHER
+    states, where = unit_states(data, lane), unit_positions(data, lane)
+    damage = {n: v for n, v in variables(data).items() if "DAMAGE" in n and v}
+    print("crash: the jet at %s, shield, structure and their maxima %s; damage variables %s" % (where, states, damage))
+    if not states:
+        raise SystemExit("crash: the jet is not in the quick-save")
+    shield, structure, most_shield, most_structure = states[0]
+    if shield >= most_shield and structure >= most_structure:
+        raise SystemExit("crash: the jet is unhurt")
+    if damage:
+        raise SystemExit("crash: an enemy's damage was counted: %s" % damage)
+
+
+# ---- An AI helicopter attacks a ground unit.
+
+FIGHTING_HEIGHT, CRUISING_HEIGHT = 18000, 30000
+ATTACK_SAVES = list(range(150, 360, 10))
+ATTACK_FRAMES = 1500
+
+
+def attack_script(text):
+    text = without_groups(text)
+    text = re.sub(r'^event_(timed|triggered)_\d+\s.*$', "", text, flags=re.M)
+    return before_end(text, "\n".join([
+        # The player sits in the jeep the showroom keeps for its wreck (here left whole), three tiles from the
+        # dummy (a quick-save wants a player's unit), and stays out of the fight.
+        "CockpitOnly 1;", "OurUnit 0;", 'Showroom_Wreck "activate";',
+        'Test_EMAHeli "activate";', 'Test_DummyA "activate";',
+        'Hit_A_0 "DESTROYED" "Test_DummyA";',
+        # Sent toward the dummy: on its way the helicopter engages what it meets.
+        'event_timed_0 0 10 31 15.2 49.5 "AI_GOTO" "EMA" "Test_EMAHeli";',
+        'event_triggered_0 1 "Hit" "CLANSUCCESS" "EMA";']))
+
+
+def run_attack(karvonel, demo, menu, work):
+    runs = []
+    for frame in ATTACK_SAVES:
+        tree = os.path.join(work, "attack_%d" % frame)
+        make_tree(demo, tree, attack_script)
+        keys = "%d down F5_KEY\n%d up F5_KEY\n" % (frame, frame + 2)
+        runs.append((frame, tree, start(karvonel, tree, write_input(work, "attack_%d" % frame, menu, keys), frame + 4)))
+    whole = os.path.join(work, "attack_whole")
+    make_tree(demo, whole, attack_script)
+    whole_run = start(karvonel, whole, write_input(work, "attack_whole", menu, ""), ATTACK_FRAMES)
+    rows, attacking = [], []
+    for frame, tree, run in runs:
+        finish(run, "attack at frame %d" % frame)
+        data = quicksave(tree)
+        if data is None:
+            continue  # the level was ending (the dummy destroyed): no quick-save then
+        heli = unit_positions(data, "Test_EMAHeli")
+        damage = variables(data).get("GA_DAMAGE_FROM_EMA", 0.0)
+        if not heli:
+            raise SystemExit("attack: the helicopter is gone at frame %d" % frame)
+        height = heli[0][1] - BASE_GROUND
+        rows.append("frame %d: %d above the ground, G.A. damage %g" % (frame, height, damage))
+        if damage > 0:
+            attacking.append(height)
+    m = re.search(r"^world state [0-9a-f]+ \(\w+, \d+ constructs, tick (\d+)\)$", finish(whole_run, "attack"),
+                  flags=re.M)
+    print("attack:\n  " + "\n  ".join(rows) + "\n  the whole run: %s" % (m.group(0) if m else "no world state"))
+    failed = []
+    # From its first hit on the dummy until the dummy is gone the helicopter stays below its cruising height
+    # and comes down to its fighting height.
+    if not attacking:
+        failed.append("the helicopter hurt the dummy in none of the saves")
+    elif max(attacking) >= CRUISING_HEIGHT or abs(min(attacking) - FIGHTING_HEIGHT) > 3000:
+        failed.append("the helicopter attacked from %s above the ground, not from its fighting height %d"
+                      % (attacking, FIGHTING_HEIGHT))
+    # A level that ends before the frames run out prints a tick short of twice the frames.
+    if not m or int(m.group(1)) >= 2 * ATTACK_FRAMES - 100:
+        failed.append("the dummy was not destroyed")
+    if failed:
+        raise SystemExit("attack: " + "; ".join(failed))
+
+
 def main():
     karvonel, demo, menu_path = sys.argv[1:4]
     parts = sys.argv[4:] or ["fly", "save"]
@@ -215,7 +357,7 @@ def main():
         menu = f.read()
     with tempfile.TemporaryDirectory() as work:
         for part in parts:
-            {"fly": run_fly, "save": run_save}[part](karvonel, demo, menu, work)
+            {"fly": run_fly, "save": run_save, "crash": run_crash, "attack": run_attack}[part](karvonel, demo, menu, work)
 
 
 if __name__ == "__main__":

@@ -2,15 +2,20 @@
 // one table per behaviour: the methods they answer as aircraft, a flight by the keys, the helicopters'
 // rotors turning per drawn frame, hits slewing the craft from above and below, shots leaving from the
 // muzzles on the craft, the second weapons' lock, the AI's fire rules, the mercenary jet's jets and
-// missile patches, death into the wreck, the saved forms and a refused impact rule.
+// missile patches, the player's aiming line probed once per drawn frame and the aim-on-target byte
+// cleared every tick, death into the wreck, the saved forms and a refused impact rule.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "ai/AIRecords.h"
+#include "ai/Clan.h"
 #include "core/Keys.h"
+#include "hud/TFView.h"
 #include "objects/ConstructRes.h"
 #include "objects/SharedPools.h"
 #include "objects/UnitRecord.h"
@@ -30,6 +35,7 @@
 #include "world/Level.h"
 #include "world/Player.h"
 #include "world/Terrain.h"
+#include "game/WorldTick.h"
 
 namespace kvtest {
 namespace {
@@ -159,6 +165,53 @@ TEST_F(FlyShowroom, TheRotorsTurnOncePerDrawnFrame) {
             EXPECT_NE(std::memcmp(tail, c->subs[1]->orient, sizeof tail), 0) << "the tail rotor turned";
         }
     }
+}
+
+// The player's craft probes its aiming line on the last tick of a drawn frame's batch only, and clears the
+// view's aim-on-target byte on every tick (the crosshair's drawing sets it again); a craft the player is not
+// in does neither.
+TEST_F(FlyShowroom, ThePlayersCraftProbesItsAimOncePerFrameAndClearsTheAimByteEveryTick) {
+    ASSERT_NE(PlayerTFView, nullptr);
+    construct* c = Ours(kFlyers[0]);
+    construct* other = Ours(kFlyers[1]);
+    construct* const player = PlayerUnit;
+    const int32_t index = TickIndex, count = TickCount;
+    const int32_t kUntouched[3] = {1, 2, 3};
+    struct Case {
+        construct* unit;
+        int32_t tick, ticks;
+        bool probed, cleared;
+    } cases[] = {
+        {c, 0, 4, false, true},       // the first of four ticks of a frame
+        {c, 2, 4, false, true},
+        {c, 3, 4, true, true},        // the frame's last tick
+        {c, 0, 1, true, true},        // a frame of one tick
+        {other, 3, 4, false, false},  // not the player's craft
+    };
+    PlayerUnit = c;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(NameOf(k.unit)) + " tick " + std::to_string(k.tick) + " of " + std::to_string(k.ticks));
+        std::memcpy(Fly(k.unit)->aimEnd, kUntouched, sizeof kUntouched);
+        PlayerTFView->aimOnTarget = 1;
+        TickIndex = k.tick;
+        TickCount = k.ticks;
+        TickOnce(k.unit, ControlInput{});
+        TickIndex = index;
+        TickCount = count;
+        EXPECT_EQ(PlayerTFView->aimOnTarget, k.cleared ? 0 : 1);
+        const int32_t* end = Fly(k.unit)->aimEnd;
+        EXPECT_EQ(std::memcmp(end, kUntouched, sizeof kUntouched) != 0, k.probed);
+        if (!k.probed) continue;
+        // The line runs from the craft along its nose.
+        const double d[3] = {double(end[0]) - k.unit->pos[0], double(end[1]) - k.unit->pos[1],
+                             double(end[2]) - k.unit->pos[2]};
+        const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        ASSERT_GT(length, 0.0);
+        EXPECT_LE(length, kAimLineReach + 1000.0);
+        const double along = (d[0] * k.unit->orient[6] + d[1] * k.unit->orient[7] + d[2] * k.unit->orient[8]) / 32768.0;
+        EXPECT_GT(along / length, 0.99);
+    }
+    PlayerUnit = player;
 }
 
 // A hit from above slews the craft one way, the same hit from below the other way; a strong one pushes

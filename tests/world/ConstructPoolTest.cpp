@@ -178,9 +178,11 @@ TEST_F(Pools, NamedConstructNeedsNameAndDispatcher) {
     EXPECT_EQ(NamedConstructInPool(p, nullptr, "gate"), nullptr);
 }
 
-TEST_F(Pools, SerialsCountUp) {
+TEST_F(Pools, SerialsCountUpAndStartAgainAfterAReset) {
     const int32_t first = NewConstructSerial();
     EXPECT_EQ(NewConstructSerial(), first + 1);
+    ResetConstructSerials();
+    EXPECT_EQ(NewConstructSerial(), 1);
 }
 
 }  // namespace

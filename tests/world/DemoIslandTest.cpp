@@ -47,7 +47,7 @@ TEST(DemoIsland, TheIslandReadsBackWithItsPlaces) {
     ResetMatrixGlobals();
     // The action units name these entries; their types are not needed to read the definitions.
     std::vector<Unit*> entries;
-    for (const char* name : {"EMAJeep", "EMAHeli", "GAJeep", "GAPatrolJeep", "GAViper", "EMAHover", "GALgCopter", "GunBoat", "Depot", "LBunker", "Bunker",
+    for (const char* name : {"EMAJeep", "EMAHeli", "GAJeep", "GAPatrolJeep", "GAViper", "EMAHover", "GALgCopter", "GunBoat", "GAMedTank", "Depot", "LBunker", "Bunker",
                              "GABunker", "Tower", "Gate", "Lift", "EnergyGate", "Hut", "Barrier", "Pump", "Lamp", "LampPost",
                              "Crate", "Tree", "Trees", "Pole", "Fence", "Panel", "Mast", "NavPoint", "Car", "Train",
                              "CruiserCannon", "SearchLight"}) {
@@ -68,10 +68,11 @@ TEST(DemoIsland, TheIslandReadsBackWithItsPlaces) {
     ASSERT_NE(WorldSkyCell, nullptr);
     EXPECT_EQ(WorldSkyCell->lateralCount, 11);
     EXPECT_NE(FindQZWDChunk(kChunkAUDef7, 1), nullptr);
-    ASSERT_EQ(AUDefCount, 15);
+    ASSERT_EQ(AUDefCount, 16);
     for (const char* au : {"EMA_TaskForce", "GA_Outpost", "EMA_Helipad", "EMA_Base", "GA_Buildings", "Island_Scenery",
                            "EMA_BaseGate", "EMA_NavPoints", "EMA_DataPoint", "GA_RiverPatrol", "GA_Helipad",
-                           "EMA_Hovercraft", "Island_Traffic", "Island_Railway", "GA_OutpostGuns"})
+                           "EMA_Hovercraft", "Island_Traffic", "Island_Railway", "GA_OutpostGuns",
+                           "GA_OutpostTank"})
         EXPECT_NE(NamedAUDef(au), nullptr) << au;
 
     auto ground = [&](int32_t x, int32_t z) {

@@ -334,6 +334,19 @@ void AddOutpostGuns(datakit::WorldFile& w) {
     w.AUDef(guns, 7);
 }
 
+// The G.A. medium tank guarding the outpost: its own group, which holds its place there (the mission
+// script's order) while the jeeps patrol, and fights the hostile units that come within its reach. It
+// stands on the outpost's paved middle, off the jeeps' start.
+void AddOutpostTank(datakit::WorldFile& w) {
+    datakit::WorldAUDef guard;
+    guard.name = "GA_OutpostTank";
+    guard.abstractClan = 1;
+    const P at{kSites[1].at.u + 0.012, kSites[1].at.v + 0.006};
+    guard.lists[1] = {{"GAMedTank", 100, {int32_t(std::lround(at.v * kTiles * 65536)), 0,
+                                          int32_t(std::lround(at.u * kTiles * 65536)), 0, 0, 0}, std::nullopt}};
+    w.AUDef(guard, 7);
+}
+
 void AddActionUnits(datakit::WorldFile& w) {
     AddActionUnitsAt(w, kSites[1]);
     AddRiverPatrol(w);
@@ -341,6 +354,7 @@ void AddActionUnits(datakit::WorldFile& w) {
     AddLakeHovercraft(w);
     AddTraffic(w);
     AddOutpostGuns(w);
+    AddOutpostTank(w);
 }
 
 // ---- The island's buildings and scenery ----
