@@ -253,8 +253,6 @@ void WorldTicks(benchmark::State& state, const std::vector<std::string>& types, 
 // The four E.M.A. tracked types.
 void BM_WorldTick500Tracked(benchmark::State& state) { WorldTicks(state, kEMATypes); }
 BENCHMARK(BM_WorldTick500Tracked)->Unit(benchmark::kMicrosecond);
-void BM_WorldTick500Mixed(benchmark::State& state) { WorldTick500(state, true); }
-BENCHMARK(BM_WorldTick500Mixed)->Unit(benchmark::kMicrosecond);
 
 // All nine tracked types, the G.A. and mercenary ones among the E.M.A. ones.
 void BM_WorldTick500TrackedMixed(benchmark::State& state) { WorldTicks(state, kMixedTypes); }
