@@ -27,7 +27,7 @@ namespace {
 // The vehicle types the showroom shows, in the task force's order.
 constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank",   "EMAHaubitze", "EMALinebacker", "EMASnowMob",
                                           "EMALauncher", "GAJeep", "GALauncher", "MERCHummer", "GunBoat",
-                                          "SpeedBoat", "GADTank", "GAGrand", "GAHaubitze", "GAMedTank", "MERCTank",
+                                          "SpeedBoat", "GADTank", "GAGrand", "GAHaubitze", "GAMedTank", "MERCTank", "GAMech",
                                           "EMAHeli", "EMAHarrier", "GAAirBike", "CruiserCannon",
                                           "SearchLight", "Car", "Train"};
 // The boats float: the task force's on the lake, the G.A. group's on the sea east of the outpost (out of

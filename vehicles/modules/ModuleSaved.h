@@ -18,6 +18,7 @@
 #include "vehicles/modules/ChainDrive.h"
 #include "vehicles/modules/FlyDrive.h"
 #include "vehicles/modules/HVCannon.h"
+#include "vehicles/modules/MechDrive.h"
 #include "vehicles/modules/PjtThrower.h"
 #include "vehicles/modules/UnitLighting.h"
 #include "vehicles/modules/WeaponTurret.h"
@@ -34,6 +35,7 @@ constexpr size_t kPjtThrowerSavedSize = 76;
 constexpr size_t kHVCannonSavedSize = 60;
 constexpr size_t kBeamCannonSavedSize = 88;
 constexpr size_t kFlyDriveSavedSize = 284;
+constexpr size_t kMechDriveSavedSize = 352;
 
 // Writes the record's form (the size above) to out.
 void UnitLighting_putSaved(const UnitLighting* l, uint8_t* out);
@@ -46,6 +48,7 @@ void PjtThrower_putSaved(const PjtThrower* w, uint8_t* out);
 void HVCannon_putSaved(const HVCannon* w, uint8_t* out);
 void BeamCannon_putSaved(const BeamCannon* w, uint8_t* out);
 void FlyDrive_putSaved(const FlyDrive* d, uint8_t* out);
+void MechDrive_putSaved(const MechDrive* d, uint8_t* out);
 
 // Reads a form into src, a copy of the record that will take it over: the fields the form carries are
 // replaced, the rest (pointers, sounds, rule values the copy leaves alone) stay the record's own. The
@@ -60,6 +63,7 @@ void PjtThrower_getSaved(PjtThrower* src, const uint8_t* in);
 void HVCannon_getSaved(HVCannon* src, const uint8_t* in);
 void BeamCannon_getSaved(BeamCannon* src, const uint8_t* in);
 void FlyDrive_getSaved(FlyDrive* src, const uint8_t* in);
+void MechDrive_getSaved(MechDrive* src, const uint8_t* in);
 
 // Null when the form may be taken over, else why not.
 const char* UnitLighting_checkSaved(const uint8_t* in);
@@ -72,6 +76,7 @@ const char* PjtThrower_checkSaved(const uint8_t* in);
 const char* HVCannon_checkSaved(const uint8_t* in);
 const char* BeamCannon_checkSaved(const uint8_t* in);
 const char* FlyDrive_checkSaved(const uint8_t* in);
+const char* MechDrive_checkSaved(const uint8_t* in);
 
 // Offsets of single fields within the forms (tests and tools that change one field of a saved game).
 constexpr size_t kLightingSavedRamp = 28;
@@ -90,3 +95,5 @@ constexpr size_t kHVCannonSavedBeamState = 44;
 constexpr size_t kBeamCannonSavedState = 68;
 constexpr size_t kFlyDriveSavedEnginePower = 20;
 constexpr size_t kFlyDriveSavedPitchLimits = 168;
+constexpr size_t kMechDriveSavedSpeed = 92;
+constexpr size_t kMechDriveSavedFootState = 152;

@@ -55,6 +55,9 @@ void PutModule(SavedModuleKind kind, const void* record, uint8_t* out) {
         case SavedModuleKind::CarDrive:
             CarDrive_putSaved(static_cast<const CarDrive*>(record), out);
             break;
+        case SavedModuleKind::MechDrive:
+            MechDrive_putSaved(static_cast<const MechDrive*>(record), out);
+            break;
         default:
             FatalError("Error(VehicleFormPut): unknown module form");
     }
@@ -82,6 +85,8 @@ const char* CheckModule(SavedModuleKind kind, const uint8_t* in) {
             return FlyDrive_checkSaved(in);
         case SavedModuleKind::CarDrive:
             return CarDrive_checkSaved(in);
+        case SavedModuleKind::MechDrive:
+            return MechDrive_checkSaved(in);
         default:
             return "the form names an unknown module";
     }
@@ -143,6 +148,10 @@ void TakeModule(SavedModuleKind kind, void* record, const uint8_t* in, bool viaC
             TakeInto<CarDrive>(static_cast<CarDrive*>(record), in, CarDrive_getSaved, CarDrive_copy, viaCopy,
                                placed ? nullptr : +[](CarDrive* d) { d->g.engine.soundOn = 0; });
             break;
+        case SavedModuleKind::MechDrive:
+            TakeInto<MechDrive>(static_cast<MechDrive*>(record), in, MechDrive_getSaved, MechDrive_copy, viaCopy,
+                                placed ? nullptr : +[](MechDrive* d) { d->g.engine.soundOn = 0; });
+            break;
         default:
             FatalError("Error(VehicleFormTake): unknown module form");
     }
@@ -187,6 +196,8 @@ size_t SavedModuleSize(SavedModuleKind kind) {
             return kFlyDriveSavedSize;
         case SavedModuleKind::CarDrive:
             return kCarDriveSavedSize;
+        case SavedModuleKind::MechDrive:
+            return kMechDriveSavedSize;
         default:
             return 0;
     }
