@@ -6,22 +6,28 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
+#include <cstdio>
+#include <vector>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "ai/TraceLine.h"
+#include "core/Config.h"
 #include "core/FixMath.h"
 #include "core/Memory.h"
 #include "core/Rules.h"
 #include "host/Fs.h"
 #include "objects/UnitShare.h"
 #include "objects/Units.h"
+#include "tools/datakit/Bytes.h"
 #include "tools/datakit/FPTables.h"
 #include "tools/datakit/RulesText.h"
 #include "vehicles/modules/BoatDrive.h"
 #include "vehicles/modules/ChainDrive.h"
 #include "vehicles/modules/FlyDrive.h"
+#include "vehicles/modules/MechDrive.h"
 #include "vehicles/modules/DeadBodyPhysics.h"
 #include "vehicles/modules/WheelDrive.h"
 #include "world/Construct.h"
@@ -52,11 +58,30 @@ void Scene() {
                             "heli_TurnRate 330; heli_PitchConstraint -3200 3200; heli_RollConstraint -2000 2000;"
                             "heli_SpeedConstraint 0 2000; heli_UpwardPower 200; heli_BasePower 100;"
                             "heli_CruisingHeight 30000; heli_FightingHeight 18000; heli_VapourTip0 -2400 600 -500;"
-                            "heli_VapourTip1 2400 600 -500; end\n");
+                            "heli_VapourTip1 2400 600 -500;"
+                            "mech_acceleration 250 400; mech_SpeedConstraint -16000 20000; mech_TurnRate 700;"
+                            "mech_AccessType LAND0; mech_StepSpeeds 1000 3000 6000 10000 15000;"
+                            "mech_RightFootInit 1300 0 0; mech_LeftFootInit -1300 0 0; mech_FootHeight 500;"
+                            "mech_Clift -300; mech_Cslam 300; mech_CentreHeight -1400; end\n");
+    // The walking drive's five paths: eased travel, a hump for the lift, the roll and the toes, a double
+    // hump for the bob.
+    std::filesystem::create_directories(dir / "AnimTables" / "mech");
+    const char* paths[] = {"footxpath", "footypath", "chassypath", "chassrpath", "toepath"};
+    for (int p = 0; p < 5; ++p) {
+        std::vector<uint8_t> table(256);
+        for (int i = 0; i < 256; ++i) {
+            const double t = i / 255.0;
+            const double v = p == 0 ? (1 - std::cos(M_PI * t)) / 2 : (p == 2 ? std::pow(std::sin(2 * M_PI * t), 2) / 2 : std::sin(M_PI * t));
+            table[size_t(i)] = uint8_t(std::lround(255 * v));
+        }
+        datakit::WriteFile((dir / "AnimTables" / "mech" / paths[p]).string(), table);
+    }
     host::FlushDirectoryCache();
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     LoadFPTables();
+    // The walking drive reads its paths once, at its init, from here.
+    std::snprintf(ANIMTABLESROOT, sizeof ANIMTABLESROOT, "%s", (dir / "AnimTables").string().c_str());
     std::filesystem::current_path(previous);
     ReadRules((dir / "rules").string().c_str());
 
@@ -250,6 +275,46 @@ void BM_DeadBodyUpdate(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DeadBodyUpdate);
+
+// The walker walking up and down the slope under a sweeping steering axis: the steps along the paths, the
+// two legs solved from hip to foot, the ground under each foot and its two probes, the feet tilted.
+construct* MechPart(int32_t x, int32_t y, int32_t z) {
+    construct* p = CreateConstruct(0, 0);
+    Geom* g = CreateUnnamedGeom();
+    g->parentOffset[0] = x;
+    g->parentOffset[1] = y;
+    g->parentOffset[2] = z;
+    SetConstructGeoms(p, g, g, g, g);
+    return p;
+}
+
+void BM_MechDriveUpdate(benchmark::State& state) {
+    Scene();
+    construct* con = Hull("mech");
+    con->busyLevel = uint8_t(state.range(0));
+    construct* parts[kMechPartCount] = {MechPart(0, 6300, 0),  MechPart(0, -300, 0),   MechPart(0, -2800, 0),
+                                        MechPart(0, -2800, 0), MechPart(1300, 0, 0),   MechPart(-1300, 0, 0),
+                                        MechPart(0, -2700, 0), MechPart(0, -2700, 0)};
+    static MechDrive d;
+    static UnitShare rec;
+    MechDrive_init(&d, con, parts, nullptr, nullptr);
+    int16_t steer = 0, axis = 0;
+    int n = 0;
+    for (auto _ : state) {
+        ControlInput in{};
+        // Up the slope and back down it, a few hundred updates each way.
+        SetInputKey(&in, (++n / 400) % 2 ? kInputThrust2 : kInputThrust1, true);
+        axis = int16_t(axis + 20);
+        MechDrive_update(&d, axis, &steer, &rec, int(state.range(0)), &in);
+        if (con->pos[2] > 7 * 65536 || con->pos[2] < 65536 || con->pos[0] > 7 * 65536 || con->pos[0] < 65536) {
+            con->pos[0] = con->pos[2] = 4 * 65536;
+            MechDrive_init(&d, con, parts, nullptr, nullptr);
+        }
+        benchmark::DoNotOptimize(con->pos[2]);
+    }
+    MechDrive_release(&d);
+}
+BENCHMARK(BM_MechDriveUpdate)->Arg(0)->Arg(3);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -27,7 +27,7 @@ namespace {
 using drivetest::DriveScene;
 
 constexpr const char* kMechRules =
-    "mech_acceleration 250 400; mech_SpeedConstraint -10000 20000; mech_TurnRate 700; mech_AccessType LAND0;"
+    "mech_acceleration 250 400; mech_SpeedConstraint -16000 20000; mech_TurnRate 700; mech_AccessType LAND0;"
     "mech_StepSpeeds 1000 3000 6000 10000 15000; mech_RightFootInit 1300 0 0; mech_LeftFootInit -1300 0 0;"
     "mech_FootHeight 500; mech_Clift -300; mech_Cslam 300; mech_CentreHeight -1400;";
 constexpr const char* kPaths[] = {"footxpath", "footypath", "chassypath", "chassrpath", "toepath"};
@@ -128,8 +128,8 @@ TEST_F(MechDriveTest, WalkingOverATableOfSpeedsAndSlopes) {
         {"full speed up the slope", true, true, false, 600, 0, 30000, 50000, 20000, 3},
         // At busy level 2 an update covers four ticks: the same walk in a quarter of the updates.
         {"full speed up the slope at busy level 2", true, true, false, 150, 2, 30000, 50000, 20000, 3},
-        // 400 per tick down to -10000 in 25 ticks: 39 per tick backwards.
-        {"walking backwards down the slope", true, false, true, 600, 0, -26000, -18000, -10000, 3},
+        // 400 per tick down to -16000 in 40 ticks: 62 per tick backwards.
+        {"walking backwards down the slope", true, false, true, 600, 0, -44000, -30000, -16000, 3},
         {"standing", true, false, false, 200, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
