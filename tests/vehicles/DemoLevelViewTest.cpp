@@ -77,5 +77,27 @@ TEST_F(DemoLevelView, TheTaskForceShowsInTheMainViewSnapshot) {
     EXPECT_GT(changed, 200);
 }
 
+// The walker at the G.A. outpost, the camera attached to it: it stands on its two legs in the view, and
+// the view without it differs.
+TEST_F(DemoLevelView, TheOutpostsWalkerShowsInTheMainViewSnapshot) {
+    construct* walker = nullptr;
+    for (construct* c : UnitsOf("GA_Outpost"))
+        if (std::string(reinterpret_cast<const char*>(CallItfc(c, ItfcMethod::GETNAME))) == "GAMech") walker = c;
+    ASSERT_NE(walker, nullptr);
+    Attach(walker);
+    const std::vector<uint32_t> with = Snapshot();
+    ASSERT_EQ(with.size(), 160u * 120u);
+    CompareWithReference("demo_level_walker", 160, 120, with);
+
+    CallItfc(SatCamera, ItfcMethod::ATTACH, 0);
+    CallItfc(walker, ItfcMethod::UNPLACE, reinterpret_cast<uintptr_t>(walker->pos));
+    FlushQZEvents();
+    const std::vector<uint32_t> without = Snapshot();
+    ASSERT_EQ(without.size(), with.size());
+    int changed = 0;
+    for (size_t i = 0; i < with.size(); ++i) changed += with[i] != without[i];
+    EXPECT_GT(changed, 200);
+}
+
 }  // namespace
 }  // namespace kvtest
