@@ -33,12 +33,15 @@ int32_t Clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ?
 
 int32_t ToAngle(double radians) { return static_cast<int32_t>(std::lround(radians * kFix)); }
 
-// The body's orientation at a heading: level, facing (-cos h, 0, -sin h), as placement sets it.
+// The body's orientation at a heading: level, sideways (-sin h, 0, cos h), forward (-cos h, 0, -sin h), as
+// placement sets it. Worked out in double precision, so that the rows stay orthogonal to the last bit and
+// a planted foot keeps its place beside the body however far the body walks along its forward row.
 void HeadingMatrix(int32_t heading, int32_t out[9]) {
-    const int32_t angles[3] = {kQuarter, heading, 0};
-    FixMatrix m;
-    MatrixFromEuler(&m, angles);
-    std::memcpy(out, m.m, sizeof m.m);
+    const double h = heading / kFix;
+    const int32_t s = static_cast<int32_t>(std::lround(std::sin(h) * 32768.0));
+    const int32_t c = static_cast<int32_t>(std::lround(std::cos(h) * 32768.0));
+    const int32_t rows[9] = {-s, 0, c, 0, 32768, 0, -c, 0, -s};
+    std::memcpy(out, rows, sizeof rows);
 }
 
 int32_t HeadingOf(const int32_t orient[9]) {
@@ -447,8 +450,9 @@ void MechDrive_update(MechDrive* d, int16_t axis, int16_t* steer, UnitShare* rec
         const float reach = BoneLength(d->parts[kMechRightLower + side]) + BoneLength(d->parts[kMechRightFoot + side]);
         double c = PoseLeg(d, side);
         while (c > double(reach) - kMechDipStep && d->dip < kMechMaxDip) {
-            d->dip += kMechDipStep;
-            con->pos[1] -= kMechDipStep;
+            const int32_t lower = std::min(kMechDipStep, kMechMaxDip - d->dip);
+            d->dip += lower;
+            con->pos[1] -= lower;
             PoseOn(con, d->parts[kMechTorso], 0);
             PoseOn(d->parts[kMechTorso], d->parts[kMechChassis], 0, (chassisRoll - kQuarter) / 4);
             c = PoseLeg(d, side);

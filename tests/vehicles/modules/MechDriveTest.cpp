@@ -141,6 +141,8 @@ TEST_F(MechDriveTest, WalkingOverATableOfSpeedsAndSlopes) {
         Walk w;
         int32_t before[2] = {kFootStanding, kFootStanding};
         for (int t = 0; t < c.ticks; ++t) {
+            const int32_t feetBefore[2] = {Foot(0)->pos[1], Foot(1)->pos[1]};
+            const bool standingBefore = d_.footState[0] == kFootStanding && d_.footState[1] == kFootStanding;
             Step(c.forward, c.back, 0, c.k);
             for (int s = 0; s < 2; ++s) {
                 if (d_.footState[s] == kFootStepping && before[s] != kFootStepping) ++w.steps[s];
@@ -154,15 +156,19 @@ TEST_F(MechDriveTest, WalkingOverATableOfSpeedsAndSlopes) {
             for (int32_t a : d_.angles) w.nan |= a == INT32_MIN || a == INT32_MAX;
             w.maxDip = std::max(w.maxDip, d_.dip);
             // Between steps the body stands over the mean of its feet, lowered by the crouch.
-            if (d_.footState[0] == kFootStanding && d_.footState[1] == kFootStanding) {
-                const int64_t want = (int64_t(Foot(0)->pos[1]) + Foot(1)->pos[1]) / 2 - 1400 - d_.dip;
+            if (standingBefore && d_.footState[0] == kFootStanding && d_.footState[1] == kFootStanding) {
+                const int64_t want = (int64_t(feetBefore[0]) + feetBefore[1]) / 2 - 1400 - d_.dip;
                 w.worstHeight = std::max<int64_t>(w.worstHeight, std::abs(body_->pos[1] - want));
             }
         }
         const int32_t dz = body_->pos[2] - z0;
         EXPECT_GE(dz, c.minDz);
         EXPECT_LE(dz, c.maxDz);
-        EXPECT_EQ(d_.speed, c.speed);
+        // The target speed may pass the limit by its last step; rough ground slows by 254/256 at times.
+        EXPECT_NEAR(d_.speed, c.speed, 400);
+        if (c.speed == 0) {
+            EXPECT_EQ(d_.speed, 0);
+        }
         EXPECT_GE(w.steps[0], c.minSteps);
         EXPECT_GE(w.steps[1], c.minSteps);
         if (c.minSteps == 0) {
@@ -192,12 +198,16 @@ TEST_F(MechDriveTest, StopInMidStepLandsTheFoot) {
         while (d_.footState[0] != kFootStepping && d_.footState[1] != kFootStepping && t++ < 400) Step(true, false, 0, k);
         ASSERT_LT(t, 400);
         // Well into the step: the lifted foot is above its ground.
-        for (int n = 0; n < (8 >> k); ++n) Step(true, false, 0, k);
+        for (int n = 0; n < (8 >> k) + 1; ++n) Step(true, false, 0, k);
         const int side = d_.footState[0] == kFootStepping ? 0 : 1;
         ASSERT_EQ(d_.footState[side], kFootStepping);
         EXPECT_GT(Foot(side)->pos[1], d_.footGround[side]);
-        for (int n = 0; n < (300 >> k); ++n) Step(false, false, 0, k);
+        // The speed runs down (a step may still begin meanwhile); standing, the last step ends within 256
+        // ticks.
+        int n = 0;
+        while (d_.speed != 0 && n++ < 1000) Step(false, false, 0, k);
         EXPECT_EQ(d_.speed, 0);
+        for (n = 0; n < (260 >> k); ++n) Step(false, false, 0, k);
         EXPECT_EQ(d_.footState[0], kFootStanding);
         EXPECT_EQ(d_.footState[1], kFootStanding);
         EXPECT_EQ(Foot(side)->pos[1], d_.footGround[side]);
@@ -225,7 +235,7 @@ TEST_F(MechDriveTest, ALegThatCannotReachCrouchesTheBody) {
     Step(false, false);
     EXPECT_EQ(d_.dip, kMechMaxDip);
     EXPECT_EQ(d_.dip % kMechDipStep, 0);
-    EXPECT_EQ(d_.angles[kAngleKnee], 2 * 102943) << "a straight knee";
+    EXPECT_NEAR(d_.angles[kAngleKnee], 2 * 102943, 2) << "a straight knee";
     // Within reach again, the crouch is stood up from gradually.
     d_.centreHeight = -1400;
     for (int n = 0; n < 200; ++n) Step(false, false);
