@@ -129,3 +129,5 @@ ConstructPool* NamedConstructPool(const char* name) {
 int32_t NewConstructSerial() {
     return ++g_serial;
 }
+
+void ResetConstructSerial() { g_serial = 0; }

@@ -45,3 +45,6 @@ ConstructPool* FindConstructPool(const char* name);
 ConstructPool* NamedConstructPool(const char* name);
 // The next construct serial number.
 int32_t NewConstructSerial();
+// The serial numbers start again (at a level's build, once the pools of the level before are gone): a
+// level built twice names the pools it numbers ("trails <serial>") the same both times.
+void ResetConstructSerial();

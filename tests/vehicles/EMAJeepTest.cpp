@@ -22,6 +22,7 @@
 #include "support/DebugCapture.h"
 #include "vehicles/DemoLevel.h"
 #include "vehicles/types/EMAJeep.h"
+#include "world/ConstructPool.h"
 #include "world/Terrain.h"
 #include "game/WorldHash.h"
 
@@ -59,7 +60,13 @@ TEST_F(DemoLevel, BothSidesOfTheIslandAreJeepsStandingOnTheGround) {
         const char* directory;  // the G.A. patrol's jeeps are the E.M.A. jeep's make in G.A. colours
     } sides[] = {{"EMA_TaskForce", "EMA", "Objects\\ema\\jeep"}, {"GA_Outpost", "GA", "Objects\\ga\\patroljeep"}};
     for (const auto& side : sides) {
-        const auto units = UnitsOf(side.au);
+        auto units = UnitsOf(side.au);
+        // The outpost's third unit is its walker (tests/vehicles/GAMechTest.cpp).
+        if (std::string(side.au) == "GA_Outpost") {
+            ASSERT_EQ(units.size(), 3u);
+            EXPECT_STREQ(reinterpret_cast<const char*>(CallItfc(units[2], ItfcMethod::GETNAME)), "GAMech");
+            units.pop_back();
+        }
         ASSERT_EQ(units.size(), 2u) << side.au;
         for (construct* c : units) {
             EXPECT_EQ(c->itfc, EMAJeep_itfc);
@@ -472,6 +479,24 @@ uint64_t ScriptedRun(DemoLevel* level, int ticks) {
             for (int32_t w : words) hash = (hash ^ static_cast<uint32_t>(w)) * 1099511628211ULL;
         }
     return hash;
+}
+
+// The level's pools are named the same when it is built again: the pools named by a serial number (the
+// walker's footprints, "trails <serial>") start their numbers again with the level.
+TEST_F(DemoLevel, ALevelBuiltAgainNamesItsPoolsTheSame) {
+    std::vector<std::string> names[2];
+    for (std::vector<std::string>& list : names) {
+        for (int p = 0; p < ConstructPoolCount; ++p) list.push_back(ConstructPoolTable[p]->name);
+        TeardownLevel();
+        DeletePlayer(driver_);
+        std::snprintf(MissionName, sizeof MissionName, "Ema01");
+        InitDemoLevel();
+        driver_ = CreatePlayer("driver");
+    }
+    EXPECT_EQ(names[0], names[1]);
+    bool trails = false;
+    for (const std::string& n : names[0]) trails |= n.rfind("trails ", 0) == 0;
+    EXPECT_TRUE(trails) << "the outpost's walker numbers its footprint pool";
 }
 
 TEST_F(DemoLevel, TheSameInputForTwoThousandTicksGivesTheSameWorld) {

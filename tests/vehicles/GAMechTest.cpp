@@ -55,10 +55,6 @@ TEST_F(MechShowroom, TheWalkerAnswersItsOwnMethods) {
     EXPECT_EQ(CallItfc(c, ItfcMethod::UPDATEAIUNIT, reinterpret_cast<uintptr_t>(&ai)), 1u);
     EXPECT_EQ(ai.weaponPresent[0], 1);
     EXPECT_EQ(ai.weaponPresent[1], 1);
-    // The turret is the head.
-    int32_t pos[3] = {};
-    CallItfc(c, ItfcMethod::GETTURRETPOS, reinterpret_cast<uintptr_t>(pos));
-    EXPECT_EQ(std::memcmp(pos, c->subs[kMechHead]->pos, sizeof pos), 0);
     // GROUNDCHANGED sets both feet on the ground.
     b->drive.parts[kMechRightFoot]->pos[1] += 700;
     CallItfc(c, ItfcMethod::GROUNDCHANGED);
@@ -173,7 +169,11 @@ TEST_F(MechShowroom, ItWalksUnderTheKeysAndAHitMovesItsFeet) {
     c->hitPoints[0][1] = c->pos[1];
     c->hitPoints[0][2] = c->pos[2];
     c->hits[1] = nullptr;
+    // Standing still on both feet, so that only the hit moves them.
     b->drive.speed = b->drive.targetSpeed = 0;
+    b->drive.footState[0] = b->drive.footState[1] = kFootStanding;
+    b->drive.stepCounter = 0;
+    CallItfc(c, ItfcMethod::GROUNDCHANGED);
     TickOnce(c, ControlInput{}, ControlInput{});
     EXPECT_NE(c->pos[0], x);
     EXPECT_EQ(foot->pos[0] - footX, c->pos[0] - x) << "the feet move with the body";

@@ -56,6 +56,10 @@ constexpr double kSeaX = 62.0, kSeaZ = 17.0;
 bool Flies(const std::string& type) { return type == "EMAHeli" || type == "EMAHarrier" || type == "GAAirBike"; }
 constexpr int32_t kBaseGround = 6400, kOutpostGround = 7200;
 
+// The walker stands behind its side's land row, out of the way of the row's spacing and of the cars' road
+// bands.
+bool Walks(const std::string& type) { return type == "GAMech"; }
+
 // Headings: the task force and the test lane face +x (into the island), the G.A. group -x.
 constexpr int32_t kFacingPlusX = 205887;
 constexpr int32_t kFacingMinusX = 0;
@@ -87,7 +91,7 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     // outpost's at z 25): more units stand closer.
     int land = 0;
     for (const char* type : kShowroomTypes)
-        land += IsBoat(type) || Flies(type) || IsStanding(type) || IsCivil(type) || IsRail(type) ? 0 : 1;
+        land += IsBoat(type) || Flies(type) || IsStanding(type) || IsCivil(type) || IsRail(type) || Walks(type) ? 0 : 1;
     const double apart = land > 12 ? 8.8 / (land - 1) : 0.8;
     datakit::WorldAUDef emaFixed = Group("Showroom_EMA_Fixed", 0);
     datakit::WorldAUDef gaFixed = Group("Showroom_GA_Fixed", 1);
@@ -117,6 +121,11 @@ void AddShowroomUnits(datakit::WorldFile& w) {
             emaBoats.lists[0].push_back({type, 100, Place(kLakeX, kLakeZ + zBoat, kFacingPlusX), std::nullopt});
             gaBoats.lists[1].push_back({type, 100, Place(kSeaX, kSeaZ + zBoat, kFacingMinusX), std::nullopt});
             zBoat += 1.0;
+            continue;
+        }
+        if (Walks(type)) {
+            ema.lists[0].push_back({type, 100, Place(18.2, 45.5, kFacingPlusX), std::nullopt});
+            ga.lists[1].push_back({type, 100, Place(51.8, 18.0, kFacingMinusX), std::nullopt});
             continue;
         }
         if (Flies(type)) {
