@@ -124,7 +124,7 @@ TEST_F(HiLogicOnTheIsland, EveryUnitJoinsItsClansAIAndTheHeldOutpostAnswersAnAtt
     HL_clan* ema = Logic("EMA");
     HL_clan* ga = Logic("GA");
     ASSERT_EQ(ema->agents.count, 3);  // the task force's two jeeps and the helicopter at the base
-    ASSERT_EQ(ga->agents.count, 3);  // the outpost's two jeeps and the gun boat on the river
+    ASSERT_EQ(ga->agents.count, 4);  // the outpost's two jeeps and its walker, and the gun boat on the river
     EXPECT_EQ(ema->IsPlayerClan(), 1);
     EXPECT_EQ(ga->GetHostility(ClanIndex(NamedClan("EMA"))), kHostile);
     SharpGAGunners(UnitsOf("GA_Outpost"));

@@ -40,13 +40,12 @@ from demo_tree import copy_demo_tree
 FIGHT_FRAMES = 9000
 TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob", 1),
          ("EMALauncher", 1), ("GAJeep", 1), ("GALauncher", 1), ("MERCHummer", 2), ("GADTank", 2), ("GAGrand", 2),
-         ("GAHaubitze", 1), ("GAMedTank", 2), ("MERCTank", 2), ("GAMech", 2), ("GunBoat", 0), ("SpeedBoat", 0)]
+         ("GAHaubitze", 1), ("GAMedTank", 2), ("MERCTank", 2), ("GunBoat", 0), ("SpeedBoat", 0)]
 # (the gun boat fires, but its shots miss the lake's dummy: its hit is not asked until that is found)
 # The wheeled types steer by a wheel lock that builds up slowly, the boats by a bank: they hold the turn key
 # longer.
 WHEELED = {"EMALauncher", "GAJeep", "GALauncher", "MERCHummer"}
-# The walker turns only while a foot steps: it too holds the turn key longer.
-WALKERS = {"GAMech"}
+# (the walker, which turns only while a foot steps and walks slowly, has a run of its own: "walker")
 # Each lane's start (x, z in tiles; the unit faces +x) and its dummies (the second where there is one).
 LAND_LANE = ((14.0, 49.5), ("Test_DummyA", "Test_DummyB"))
 BOAT_LANES = {"GunBoat": ((42.2, 25.6), ("Test_BoatDummy",)), "SpeedBoat": ((41.5, 25.6), ("Test_BoatDummy",))}
@@ -231,7 +230,7 @@ def run_types(karvonel, demo, menu, work):
         tree = os.path.join(work, unit_type)
         make_tree(demo, tree, type_script(unit_type))
         keys = TYPE_INPUT
-        if unit_type in WHEELED or unit_type in BOATS or unit_type in WALKERS:
+        if unit_type in WHEELED or unit_type in BOATS:
             keys = keys.replace("384 up RIGHT_KEY", "470 up RIGHT_KEY")
         if unit_type in BOATS:
             keys = keys.replace("DOWN_KEY", "UP_KEY")  # ahead instead of back
@@ -253,6 +252,56 @@ def run_types(karvonel, demo, menu, work):
             failed.append("%s: not seen: %s" % (unit_type, " ".join(missing)))
         if (unit_type.encode() + b"\0") not in wrecks(data):
             failed.append("%s: no wreck of it" % unit_type)
+    if failed:
+        raise SystemExit("\n".join(failed))
+
+
+# ---- The walker: the player in the walker on its test lane locks the first dummy and fires the beam at it
+# (the arm unfolds, the beam warms up and burns it down), walks ahead and back past its start, and dies into
+# its wreck (the day event of the type runs); a quick-save follows.
+
+WALKER_INPUT = """
+60 down T_KEY
+62 up T_KEY
+70 down C_KEY
+72 up C_KEY
+130 down RBUTTON_KEY
+170 up RBUTTON_KEY
+190 down UP_KEY
+260 up UP_KEY
+270 down DOWN_KEY
+440 up DOWN_KEY
+500 down F5_KEY
+502 up F5_KEY
+"""
+
+
+def walker_script(text):
+    text = type_script("GAMech")(text)
+    (x, z), _ = LAND_LANE
+    return before_end(text, "\n".join([
+        'Ahead_A_0 "REACHEDAREA" "Test_GAMech" %d 0 4000000 4000000;' % round((x + 0.05) * TILE),
+        'Back_A_0 "REACHEDAREA" "Test_GAMech" 0 0 %d 4000000;' % round((x - 0.05) * TILE),
+        'event_triggered_5 0 "Ahead" "INCVAR" "Ahead";',
+        'event_triggered_6 0 "Back" "INCVAR" "Back";',
+    ]))
+
+
+def run_walker(karvonel, demo, menu, work):
+    tree = os.path.join(work, "walker")
+    make_tree(demo, tree, walker_script)
+    run = start(karvonel, tree, write_input(work, "walker", menu, WALKER_INPUT), 510)
+    finish(run, "GAMech")
+    data = quicksave(tree)
+    if data is None:
+        raise SystemExit("GAMech: no quick-save")
+    seen = {name: value for name, value in variables(data).items() if "DAMAGE" not in name}
+    print("GAMech: %s, at %s" % (", ".join("%s %s" % kv for kv in sorted(seen.items())),
+                                 unit_position(data, "Test_GAMech")))
+    missing = [name for name in ["Hit1", "Ahead", "Back", "Lost"] if not seen.get(name)]
+    failed = ["GAMech: not seen: %s" % " ".join(missing)] if missing else []
+    if b"GAMech\0" not in wrecks(data):
+        failed.append("GAMech: no wreck of it")
     if failed:
         raise SystemExit("\n".join(failed))
 
@@ -419,12 +468,12 @@ def run_fight(karvonel, demo, menu, work):
 
 def main():
     karvonel, demo, menu_path = sys.argv[1:4]
-    parts = sys.argv[4:] or ["types", "save", "fight", "ai"]
+    parts = sys.argv[4:] or ["types", "save", "fight", "ai", "walker"]
     with open(menu_path) as f:
         menu = f.read()
     with tempfile.TemporaryDirectory() as work:
         for part in parts:
-            {"types": run_types, "save": run_save, "fight": run_fight, "ai": run_ai}[part](karvonel, demo, menu,
+            {"types": run_types, "save": run_save, "fight": run_fight, "ai": run_ai, "walker": run_walker}[part](karvonel, demo, menu,
                                                                                         work)
 
 
