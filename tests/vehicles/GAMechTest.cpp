@@ -254,3 +254,35 @@ TEST_F(MechShowroom, TheSavedFormCarriesTheWalkerAndDamagedOnesAreRefused) {
 
 }  // namespace
 }  // namespace kvtest
+namespace kvtest {
+namespace {
+
+// On its test lane the walker's beam reaches the first dummy ahead (below the arm's end): the arm unfolds
+// during the warm-up, the beam fires at the dummy and folds the arm back in its pause.
+TEST_F(MechShowroom, TheBeamReachesADummyAheadOnceTheArmIsOut) {
+    AUDef* lane = NamedAUDef("Test_GAMech");
+    if (!lane->pool) AUDef_itfc(lane, ItfcMethod::CREATE);
+    AUDef_itfc(lane, ItfcMethod::PLACE);
+    construct* c = UnitsOf("Test_GAMech")[0];
+    AUDef* def = NamedAUDef("Test_DummyA");
+    if (!def->pool) AUDef_itfc(def, ItfcMethod::CREATE);
+    AUDef_itfc(def, ItfcMethod::PLACE);
+    construct* dummy = UnitsOf("Test_DummyA")[0];
+    GAMechBlock* b = Block(c);
+    HeldThreat threat(c, dummy);
+    HeldLock lock(c, dummy, true);
+    bool fired = false, outWhenFiring = true;
+    for (int t = 0; t < 120; ++t) {
+        TickOnce(c, ControlInput{}, t < 40 ? Keys({kKeyFire2}) : ControlInput{});
+        if (b->weapon1.beamState == kBeamFiring) {
+            fired = true;
+            outWhenFiring &= b->armExtension == kMechArmUnfolded;
+        }
+    }
+    EXPECT_TRUE(fired);
+    EXPECT_TRUE(outWhenFiring);
+    EXPECT_LT(b->armExtension, kMechArmUnfolded) << "folding again in the pause";
+}
+
+}  // namespace
+}  // namespace kvtest

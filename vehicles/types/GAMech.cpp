@@ -88,14 +88,15 @@ void Place(construct* con, const PlacementRecord* place) {
     GAMechBlock* b = Block(con);
     VehicleHead* h = &b->head;
     construct** s = con->subs;
-    const float scale = VehiclePlaceHead(con, h, place);
+    VehiclePlaceHead(con, h, place);
     WeaponTurret_init(&b->turret, 0, con, s[kMechHead], s[kMechHead]);
     construct* const parts[kMechPartCount] = {s[kMechBackbone], s[kMechHipbone], s[kMechRFoot], s[kMechLFoot],
                                               s[kMechURLeg],    s[kMechULLeg],   s[kMechBRLeg], s[kMechBLLeg]};
     MechDrive_init(&b->drive, con, parts, &h->state.energy, b->directory);
-    PjtThrower_init(&b->weapon0, con, s[kMechGun], 0, scale);
-    BeamCannon_init(&b->weapon1, con, s[kMechUGun], 1, scale);
-    SensorTip_init(&b->sensor, con, s[kMechHead], scale);
+    // The muzzles and the sensor tip are given in world units.
+    PjtThrower_init(&b->weapon0, con, s[kMechGun], 0, 1.0f);
+    BeamCannon_init(&b->weapon1, con, s[kMechUGun], 1, 1.0f);
+    SensorTip_init(&b->sensor, con, s[kMechHead], 1.0f);
     b->muzzleFlash[0] = NamedBBoardLevel(s[kMechGun], "muzzle1");
     b->muzzleFlash[1] = NamedBBoardLevel(s[kMechGun], "muzzle2");
     b->gunPitch = kQuarterTurn;
