@@ -18,6 +18,7 @@
 #include "support/Bmp24.h"
 #include "vehicles/DemoLevel.h"
 #include "vehicles/types/EMAJeep.h"
+#include "world/QZEvent.h"
 #include "game/SavedGame.h"
 #include "render/Snapshot.h"
 
@@ -136,6 +137,11 @@ TEST_F(HiLogicOnTheIsland, EveryUnitJoinsItsClansAIAndTheHeldOutpostAnswersAnAtt
         EXPECT_STREQ(AIRecordOf(g, 1)->text, ("HOLD_" + std::to_string(hold->serial)).c_str());
 
     construct* target = UnitsOf("GA_Outpost")[0];
+    // The outpost's walker leaves: the jeep alone answers the attack (the walker would answer it first).
+    for (construct* g : UnitsOf("GA_Outpost"))
+        if (std::string(reinterpret_cast<const char*>(CallItfc(g, ItfcMethod::GETNAME))) == "GAMech")
+            CallItfc(g, ItfcMethod::UNPLACE, reinterpret_cast<uintptr_t>(g->pos));
+    FlushQZEvents();
     construct* shooter = JeepFacing(target, 90000, NamedClan("EMA"));
     Drive(shooter);
     FrameCounter = 1;
