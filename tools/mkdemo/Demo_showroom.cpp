@@ -56,9 +56,11 @@ constexpr double kSeaX = 62.0, kSeaZ = 17.0;
 bool Flies(const std::string& type) { return type == "EMAHeli" || type == "EMAHarrier" || type == "GAAirBike"; }
 constexpr int32_t kBaseGround = 6400, kOutpostGround = 7200;
 
-// The walker stands behind its side's land row, out of the way of the row's spacing and of the cars' road
-// bands.
+// The walker walks slowly (a tenth of a tile a second): each side's stands out ahead of its row on the way
+// to the camp where the sides meet, the task force's by the camp, the G.A. group's by the road's bend
+// west of the lake, out of the row's spacing and the cars' road bands.
 bool Walks(const std::string& type) { return type == "GAMech"; }
+constexpr double kEMAWalkerX = 27.5, kEMAWalkerZ = 36.5, kGAWalkerX = 39.5, kGAWalkerZ = 34.0;
 
 // Headings: the task force and the test lane face +x (into the island), the G.A. group -x.
 constexpr int32_t kFacingPlusX = 205887;
@@ -124,8 +126,8 @@ void AddShowroomUnits(datakit::WorldFile& w) {
             continue;
         }
         if (Walks(type)) {
-            ema.lists[0].push_back({type, 100, Place(18.2, 45.5, kFacingPlusX), std::nullopt});
-            ga.lists[1].push_back({type, 100, Place(51.8, 18.0, kFacingMinusX), std::nullopt});
+            ema.lists[0].push_back({type, 100, Place(kEMAWalkerX, kEMAWalkerZ, kFacingPlusX), std::nullopt});
+            ga.lists[1].push_back({type, 100, Place(kGAWalkerX, kGAWalkerZ, kFacingMinusX), std::nullopt});
             continue;
         }
         if (Flies(type)) {
