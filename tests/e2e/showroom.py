@@ -88,7 +88,7 @@ def finish(run, name):
 
 def without_groups(text):
     """The showroom with none of its groups: only what a run activates itself."""
-    return re.sub(r'^(Showroom_(EMA|GA)(_Boats|_Air|_Fixed|_Civil|_Rail)?|Showroom_Wreck)\s+"activate";', "", text,
+    return re.sub(r'^(Showroom_(EMA|GA)(_Boats|_Air|_Fixed|_Civil|_Rail|_Walker)?|Showroom_Wreck)\s+"activate";', "", text,
                   flags=re.M)
 
 
@@ -370,7 +370,9 @@ def save_script(text):
         'event_timed_11 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
         # The boats cross the water: the task force's the lake, the G.A. group's the sea.
         'event_timed_12 0 10 31 %.1f %.1f "AI_GOTO" "EMA" "Showroom_EMA_Boats";' % BOATS_TO[0],
-        'event_timed_13 0 10 31 %.1f %.1f "AI_GOTO" "GA" "Showroom_GA_Boats";' % BOATS_TO[1]]))
+        'event_timed_13 0 10 31 %.1f %.1f "AI_GOTO" "GA" "Showroom_GA_Boats";' % BOATS_TO[1],
+        # The task force's walker walks toward the camp too.
+        'event_timed_14 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA_Walker";']))
     return text
 
 
@@ -428,9 +430,9 @@ LINE = re.compile(r"^world state [0-9a-f]+ \(Showroom, \d+ constructs, tick (\d+
 def fight_script(text):
     """Both sides head for the camp on the road (the G.A. group over the ford, the way the demo mission's
     patrol drives), meet and fight; the script ends the mission when one side is gone. The aircraft, the
-    standing units, the cars and the trains stay away: held over their base and outpost the aircraft kept the
+    standing units, the cars, the trains and the walkers (too slow to reach the fight) stay away: held over their base and outpost the aircraft kept the
     land groups' fight from ending, and the trains would cross the task force's way to the camp."""
-    text = re.sub(r'^Showroom_(EMA|GA)_(Air|Fixed|Civil|Rail)\s+"activate";', "", text, flags=re.M)
+    text = re.sub(r'^Showroom_(EMA|GA)_(Air|Fixed|Civil|Rail|Walker)\s+"activate";', "", text, flags=re.M)
     text = re.sub(r'^event_timed_\d+\s.*"SWITCHON".*$', "", text, flags=re.M)
     return before_end(text, "\n".join([
         'GA_Gone_A_0 "DESTROYED" "Showroom_GA";', 'EMA_Gone_A_0 "DESTROYED" "Showroom_EMA";',

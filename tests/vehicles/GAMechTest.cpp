@@ -29,7 +29,12 @@ const MechKind kMech;
 
 GAMechBlock* Block(construct* c) { return static_cast<GAMechBlock*>(c->itfcData); }
 
-using MechShowroom = Showroom;
+// The walkers stand in action units of their own.
+class MechShowroom : public Showroom {
+public:
+    static construct* Ours(const MechKind&) { return Unit("Showroom_EMA_Walker", "GAMech"); }
+    static construct* Theirs(const MechKind&) { return Unit("Showroom_GA_Walker", "GAMech"); }
+};
 
 TEST_F(MechShowroom, TheWalkerAnswersItsOwnMethods) {
     construct* c = Ours(kMech);

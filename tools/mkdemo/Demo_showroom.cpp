@@ -56,11 +56,10 @@ constexpr double kSeaX = 62.0, kSeaZ = 17.0;
 bool Flies(const std::string& type) { return type == "EMAHeli" || type == "EMAHarrier" || type == "GAAirBike"; }
 constexpr int32_t kBaseGround = 6400, kOutpostGround = 7200;
 
-// The walker walks slowly (a tenth of a tile a second): each side's stands out ahead of its row on the way
-// to the camp where the sides meet, the task force's by the camp, the G.A. group's by the road's bend
-// west of the lake, out of the row's spacing and the cars' road bands.
+// The walker walks slowly (a tenth of a tile a second): each side's stands in an action unit of its own
+// behind its land row ("Showroom_EMA_Walker", "Showroom_GA_Walker"), which the land groups' fight leaves
+// out (it could not reach the fight before its end), out of the row's spacing and the cars' road bands.
 bool Walks(const std::string& type) { return type == "GAMech"; }
-constexpr double kEMAWalkerX = 27.5, kEMAWalkerZ = 36.5, kGAWalkerX = 39.5, kGAWalkerZ = 34.0;
 
 // Headings: the task force and the test lane face +x (into the island), the G.A. group -x.
 constexpr int32_t kFacingPlusX = 205887;
@@ -99,6 +98,8 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     datakit::WorldAUDef gaFixed = Group("Showroom_GA_Fixed", 1);
     datakit::WorldAUDef emaCivil = Group("Showroom_EMA_Civil", 0);
     datakit::WorldAUDef gaCivil = Group("Showroom_GA_Civil", 1);
+    datakit::WorldAUDef emaWalker = Group("Showroom_EMA_Walker", 0);
+    datakit::WorldAUDef gaWalker = Group("Showroom_GA_Walker", 1);
     datakit::WorldAUDef emaRail = Group("Showroom_EMA_Rail", 0);
     datakit::WorldAUDef gaRail = Group("Showroom_GA_Rail", 1);
     double z = 0, zBoat = 0, zAir = 0, zFixed = 0;
@@ -126,8 +127,8 @@ void AddShowroomUnits(datakit::WorldFile& w) {
             continue;
         }
         if (Walks(type)) {
-            ema.lists[0].push_back({type, 100, Place(kEMAWalkerX, kEMAWalkerZ, kFacingPlusX), std::nullopt});
-            ga.lists[1].push_back({type, 100, Place(kGAWalkerX, kGAWalkerZ, kFacingMinusX), std::nullopt});
+            emaWalker.lists[0].push_back({type, 100, Place(18.2, 45.5, kFacingPlusX), std::nullopt});
+            gaWalker.lists[1].push_back({type, 100, Place(51.8, 18.0, kFacingMinusX), std::nullopt});
             continue;
         }
         if (Flies(type)) {
@@ -152,6 +153,8 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     w.AUDef(gaCivil, 7);
     w.AUDef(emaRail, 7);
     w.AUDef(gaRail, 7);
+    w.AUDef(emaWalker, 7);
+    w.AUDef(gaWalker, 7);
     // The wreck: a jeep the script destroys at the start.
     datakit::WorldAUDef wreck = Group("Showroom_Wreck", 0);
     wreck.lists[0].push_back({"EMAJeep", 100, Place(15.0, 46.0, kFacingPlusX), std::nullopt});
