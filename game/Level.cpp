@@ -195,6 +195,7 @@ void LoadingScreenStart() {
 }
 
 void CreateLevelPools() {
+    ResetConstructSerials();
     for (const PoolDef& def : kLevelPools) CreateConstructPool(def.capacity, def.name);
     VisiblePool = NamedConstructPool("visible");
     // Constructs of the class DISTANT are drawn directly, not anchored on the board.

@@ -131,6 +131,10 @@ int32_t GroundHeightLower(matrix* m, const int32_t pos[3], int top, int centred,
 int32_t GroundHeightTop(matrix* m, const int32_t pos[3], int top, int centred, uint32_t* flags);
 // The ground height interpolated between the four sub-points around the position.
 int32_t InterpGroundHeight(matrix* m, const int32_t pos[3], uint32_t* flags);
+// The ground under a construct and under two probe points: the points (x, ground height, z) under the
+// construct's position (out[0]), under the position plus probe times the orientation's first (sideways)
+// row (out[1]) and plus probe times its third (forward) row (out[2]). Without a matrix the heights are 0.
+void TransformMountPoints(matrix* m, const construct* con, const int32_t orient[9], int32_t probe, int32_t out[3][3]);
 // The first layer's interpolated height; *top receives the TopTileField's (kNoUpperBound without one).
 int32_t InterpGroundHeights(matrix* m, const int32_t pos[3], int32_t* top, int lowerOption, int upperOption);
 

@@ -5,6 +5,7 @@
 
 #include "core/Memory.h"
 #include "platform/Texture.h"
+#include "world/Construct.h"
 #include "world/Terrain.h"
 
 namespace {
@@ -199,4 +200,15 @@ host::GfxSurface* ExportMatrixImage(matrix* m, uint32_t flagMask, uint32_t acces
 int32_t WaterLevelAt(int32_t x, int32_t z) {
     const int q = (x > WaterMark[0] ? 2 : 0) + (z > WaterMark[1] ? 1 : 0);
     return WaterLevel[q];
+}
+
+void TransformMountPoints(matrix* m, const construct* con, const int32_t orient[9], int32_t probe, int32_t out[3][3]) {
+    for (int i = 0; i < 3; ++i) {
+        // 0: under the construct; 1: out along the sideways row; 2: out along the forward row.
+        const int32_t* row = i == 1 ? orient : (i == 2 ? orient + 6 : nullptr);
+        for (int c = 0; c < 3; c += 2)
+            out[i][c] = con->pos[c] + (row ? static_cast<int32_t>((int64_t{row[c]} * probe) >> 15) : 0);
+        out[i][1] = 0;
+        if (m) out[i][1] = InterpGroundHeight(m, out[i], nullptr);
+    }
 }

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "vehicles/modules/FlyDrive.h"
 #include "vehicles/modules/HoverGlide.h"
 #include "vehicles/modules/HoverDrive.h"
+#include "vehicles/modules/MechDrive.h"
 #include "vehicles/modules/DeadBodyPhysics.h"
 #include "vehicles/modules/WheelDrive.h"
 #include "world/Construct.h"
@@ -74,7 +76,25 @@ void Scene() {
                             "viper_SpeedConstraint 0 3000;"
                             "car_TurnRate 300; car_acceleration 20 40; car_MaxWheelLock 20000;"
                             "car_WheelRecenterRate 400; car_TorqueFactor 30; car_SpeedConstraint -300 900;"
-                            "car_AccessType LAND0; car_trackarea_0 \"\" 700 700 3 5; end\n");
+                            "car_AccessType LAND0; car_trackarea_0 \"\" 700 700 3 5;"
+                            "mech_acceleration 250 400; mech_SpeedConstraint -16000 20000; mech_TurnRate 700;"
+                            "mech_AccessType LAND0; mech_StepSpeeds 1000 3000 6000 10000 15000;"
+                            "mech_RightFootInit 1300 0 0; mech_LeftFootInit -1300 0 0; mech_FootHeight 500;"
+                            "mech_Clift -300; mech_Cslam 300; mech_CentreHeight -1400; end\n");
+    // The walking drive's five paths: eased travel, a hump for the lift, the roll and the toes, a double
+    // hump for the bob.
+    std::filesystem::create_directories(dir / "AnimTables" / "mech");
+    const char* paths[] = {"footxpath", "footypath", "chassypath", "chassrpath", "toepath"};
+    for (int p = 0; p < 5; ++p) {
+        std::vector<uint8_t> table(256);
+        for (int i = 0; i < 256; ++i) {
+            const double t = i / 255.0;
+            const double v = p == 0 ? (1 - std::cos(M_PI * t)) / 2 : (p == 2 ? std::pow(std::sin(2 * M_PI * t), 2) / 2 : std::sin(M_PI * t));
+            table[size_t(i)] = uint8_t(std::lround(255 * v));
+        }
+        datakit::WriteFile((dir / "AnimTables" / "mech" / paths[p]).string(), table);
+    }
+
 
     // The glider's cushion table: the lift rising with the depth.
     std::vector<uint8_t> cushion(256);
@@ -85,6 +105,8 @@ void Scene() {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     LoadFPTables();
+    // The walking drive reads its paths once, at its init, from here.
+    std::snprintf(ANIMTABLESROOT, sizeof ANIMTABLESROOT, "%s", (dir / "AnimTables").string().c_str());
     std::filesystem::current_path(previous);
     ReadRules((dir / "rules").string().c_str());
 
@@ -441,6 +463,46 @@ void BM_HoverDriveUpdate(benchmark::State& state) {
     std::memcpy(WaterLevel, levels, sizeof levels);
 }
 BENCHMARK(BM_HoverDriveUpdate)->Args({0, 0})->Args({3, 0})->Args({0, 1})->Args({3, 1});
+
+// The walker walking up and down the slope under a sweeping steering axis: the steps along the paths, the
+// two legs solved from hip to foot, the ground under each foot and its two probes, the feet tilted.
+construct* MechPart(int32_t x, int32_t y, int32_t z) {
+    construct* p = CreateConstruct(0, 0);
+    Geom* g = CreateUnnamedGeom();
+    g->parentOffset[0] = x;
+    g->parentOffset[1] = y;
+    g->parentOffset[2] = z;
+    SetConstructGeoms(p, g, g, g, g);
+    return p;
+}
+
+void BM_MechDriveUpdate(benchmark::State& state) {
+    Scene();
+    construct* con = Hull("mech");
+    con->busyLevel = uint8_t(state.range(0));
+    construct* parts[kMechPartCount] = {MechPart(0, 6300, 0),  MechPart(0, -300, 0),   MechPart(0, -2800, 0),
+                                        MechPart(0, -2800, 0), MechPart(1300, 0, 0),   MechPart(-1300, 0, 0),
+                                        MechPart(0, -2700, 0), MechPart(0, -2700, 0)};
+    static MechDrive d;
+    static UnitShare rec;
+    MechDrive_init(&d, con, parts, nullptr, nullptr);
+    int16_t steer = 0, axis = 0;
+    int n = 0;
+    for (auto _ : state) {
+        ControlInput in{};
+        // Up the slope and back down it, a few hundred updates each way.
+        SetInputKey(&in, (++n / 400) % 2 ? kInputThrust2 : kInputThrust1, true);
+        axis = int16_t(axis + 20);
+        MechDrive_update(&d, axis, &steer, &rec, int(state.range(0)), &in);
+        if (con->pos[2] > 7 * 65536 || con->pos[2] < 65536 || con->pos[0] > 7 * 65536 || con->pos[0] < 65536) {
+            con->pos[0] = con->pos[2] = 4 * 65536;
+            MechDrive_init(&d, con, parts, nullptr, nullptr);
+        }
+        benchmark::DoNotOptimize(con->pos[2]);
+    }
+    MechDrive_release(&d);
+}
+BENCHMARK(BM_MechDriveUpdate)->Arg(0)->Arg(3);
 
 }  // namespace
 BENCHMARK_MAIN();

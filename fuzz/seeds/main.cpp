@@ -491,6 +491,26 @@ void VehicleSaved() {
             d->contacts = 4;
             d->accessType = 2;
         }
+        // A walker in mid-step: the right foot half-way, walking at a quarter of its top speed.
+        for (int m = 0; m < form.moduleCount; ++m) {
+            if (form.modules[m].kind != SavedModuleKind::MechDrive) continue;
+            auto* d = reinterpret_cast<MechDrive*>(block.data() + form.modules[m].at);
+            d->g.enginePower = 100.0f;
+            d->g.speedConstraint[0] = -10000;
+            d->g.speedConstraint[1] = 20000;
+            d->speed = d->targetSpeed = 5000;
+            d->stepSpeedCount = 3;
+            d->stepSpeeds[0] = 1000;
+            d->stepSpeeds[1] = 3000;
+            d->stepSpeeds[2] = 6000;
+            d->footState[0] = kFootStepping;
+            d->stepCounter = 128;
+            d->clift = -300;
+            d->cslam = 300;
+            d->footHeight = 500;
+            d->centreHeight = -1400;
+            d->heading = 102943;
+        }
         uint8_t* out = VehicleFormPut(form, block.data(), 0);
         Bytes seed{uint8_t(n)};
         seed.insert(seed.end(), out, out + VehicleFormSize(form));

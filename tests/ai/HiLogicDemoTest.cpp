@@ -20,6 +20,7 @@
 #include "vehicles/DemoLevel.h"
 #include "vehicles/types/EMAJeep.h"
 #include "vehicles/types/GAMedTank.h"
+#include "world/QZEvent.h"
 #include "game/SavedGame.h"
 #include "render/Snapshot.h"
 
@@ -126,9 +127,9 @@ TEST_F(HiLogicOnTheIsland, EveryUnitJoinsItsClansAIAndTheHeldOutpostAnswersAnAtt
     HL_clan* ema = Logic("EMA");
     HL_clan* ga = Logic("GA");
     ASSERT_EQ(ema->agents.count, 4);  // the task force's two jeeps, the helicopter at the base, the hovercraft
-    // The outpost's two jeeps, its glider and its tank, the gun boat on the river, the helicopter, the outpost's two
+    // The outpost's two jeeps, its glider, its walker and its tank, the gun boat on the river, the helicopter, the outpost's two
     // emplacements and search light.
-    ASSERT_EQ(ga->agents.count, 9);
+    ASSERT_EQ(ga->agents.count, 10);
     EXPECT_EQ(ema->IsPlayerClan(), 1);
     EXPECT_EQ(ga->GetHostility(ClanIndex(NamedClan("EMA"))), kHostile);
     SharpGAGunners(UnitsOf("GA_Outpost"));
@@ -140,6 +141,11 @@ TEST_F(HiLogicOnTheIsland, EveryUnitJoinsItsClansAIAndTheHeldOutpostAnswersAnAtt
         EXPECT_STREQ(AIRecordOf(g, 1)->text, ("HOLD_" + std::to_string(hold->serial)).c_str());
 
     construct* target = UnitsOf("GA_Outpost")[0];
+    // The outpost's walker leaves: the jeep alone answers the attack (the walker would answer it first).
+    for (construct* g : UnitsOf("GA_Outpost"))
+        if (std::string(reinterpret_cast<const char*>(CallItfc(g, ItfcMethod::GETNAME))) == "GAMech")
+            CallItfc(g, ItfcMethod::UNPLACE, reinterpret_cast<uintptr_t>(g->pos));
+    FlushQZEvents();
     construct* shooter = JeepFacing(target, 90000, NamedClan("EMA"));
     Drive(shooter);
     FrameCounter = 1;

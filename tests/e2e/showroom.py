@@ -51,6 +51,7 @@ WHEELED = {"EMALauncher", "EMACoolJeep", "EMACoolJeepPlain", "EMAManticor", "Car
            "GALauncher", "MERCHummer", "Car"}
 # A standing gun neither backs away nor turns off its lane: it aims, fires and dies.
 STANDING = {"CruiserCannon"}
+# (the walker, which turns only while a foot steps and walks slowly, has a run of its own: "walker")
 # Each lane's start (x, z in tiles; the unit faces +x) and its dummies (the second where there is one).
 LAND_LANE = ((14.0, 49.5), ("Test_DummyA", "Test_DummyB"))
 BOAT_LANES = {"GunBoat": ((42.2, 25.6), ("Test_BoatDummy",)), "SpeedBoat": ((41.5, 25.6), ("Test_BoatDummy",))}
@@ -102,7 +103,7 @@ def finish(run, name):
 
 def without_groups(text):
     """The showroom with none of its groups: only what a run activates itself."""
-    return re.sub(r'^(Showroom_(EMA|GA)(_Boats|_Air|_Fixed|_Civil|_Rail)?|Showroom_Wreck)\s+"activate";', "", text,
+    return re.sub(r'^(Showroom_(EMA|GA)(_Boats|_Air|_Fixed|_Civil|_Rail|_Walker)?|Showroom_Wreck)\s+"activate";', "", text,
                   flags=re.M)
 
 
@@ -270,6 +271,56 @@ def run_types(karvonel, demo, menu, work):
         raise SystemExit("\n".join(failed))
 
 
+# ---- The walker: the player in the walker on its test lane locks the first dummy and fires the beam at it
+# (the arm unfolds, the beam warms up and burns it down), walks ahead and back past its start, and dies into
+# its wreck (the day event of the type runs); a quick-save follows.
+
+WALKER_INPUT = """
+60 down T_KEY
+62 up T_KEY
+70 down C_KEY
+72 up C_KEY
+130 down RBUTTON_KEY
+170 up RBUTTON_KEY
+190 down UP_KEY
+260 up UP_KEY
+270 down DOWN_KEY
+440 up DOWN_KEY
+500 down F5_KEY
+502 up F5_KEY
+"""
+
+
+def walker_script(text):
+    text = type_script("GAMech")(text)
+    (x, z), _ = LAND_LANE
+    return before_end(text, "\n".join([
+        'Ahead_A_0 "REACHEDAREA" "Test_GAMech" %d 0 4000000 4000000;' % round((x + 0.05) * TILE),
+        'Back_A_0 "REACHEDAREA" "Test_GAMech" 0 0 %d 4000000;' % round((x - 0.05) * TILE),
+        'event_triggered_5 0 "Ahead" "INCVAR" "Ahead";',
+        'event_triggered_6 0 "Back" "INCVAR" "Back";',
+    ]))
+
+
+def run_walker(karvonel, demo, menu, work):
+    tree = os.path.join(work, "walker")
+    make_tree(demo, tree, walker_script)
+    run = start(karvonel, tree, write_input(work, "walker", menu, WALKER_INPUT), 510)
+    finish(run, "GAMech")
+    data = quicksave(tree)
+    if data is None:
+        raise SystemExit("GAMech: no quick-save")
+    seen = {name: value for name, value in variables(data).items() if "DAMAGE" not in name}
+    print("GAMech: %s, at %s" % (", ".join("%s %s" % kv for kv in sorted(seen.items())),
+                                 unit_position(data, "Test_GAMech")))
+    missing = [name for name in ["Hit1", "Ahead", "Back", "Lost"] if not seen.get(name)]
+    failed = ["GAMech: not seen: %s" % " ".join(missing)] if missing else []
+    if b"GAMech\0" not in wrecks(data):
+        failed.append("GAMech: no wreck of it")
+    if failed:
+        raise SystemExit("\n".join(failed))
+
+
 # ---- The launchers driven by the AI: each fires only at its lock target, so it locks on, presses the
 # next-target key until the lock is the target, and fires; the mission is won when a dummy breaks.
 
@@ -333,7 +384,9 @@ def save_script(text):
         'event_timed_11 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA";',
         # The boats cross the water: the task force's the lake, the G.A. group's the sea.
         'event_timed_12 0 10 31 %.1f %.1f "AI_GOTO" "EMA" "Showroom_EMA_Boats";' % BOATS_TO[0],
-        'event_timed_13 0 10 31 %.1f %.1f "AI_GOTO" "GA" "Showroom_GA_Boats";' % BOATS_TO[1]]))
+        'event_timed_13 0 10 31 %.1f %.1f "AI_GOTO" "GA" "Showroom_GA_Boats";' % BOATS_TO[1],
+        # The task force's walker walks toward the camp too.
+        'event_timed_14 0 10 31 28.8 35.2 "AI_GOTO" "EMA" "Showroom_EMA_Walker";']))
     return text
 
 
@@ -392,9 +445,9 @@ LINE = re.compile(r"^world state [0-9a-f]+ \(Showroom, \d+ constructs, tick (\d+
 def fight_script(text):
     """Both sides head for the camp on the road (the G.A. group over the ford, the way the demo mission's
     patrol drives), meet and fight; the script ends the mission when one side is gone. The aircraft, the
-    standing units, the cars and the trains stay away: held over their base and outpost the aircraft kept the
+    standing units, the cars, the trains and the walkers (too slow to reach the fight) stay away: held over their base and outpost the aircraft kept the
     land groups' fight from ending, and the trains would cross the task force's way to the camp."""
-    text = re.sub(r'^Showroom_(EMA|GA)_(Air|Fixed|Civil|Rail)\s+"activate";', "", text, flags=re.M)
+    text = re.sub(r'^Showroom_(EMA|GA)_(Air|Fixed|Civil|Rail|Walker)\s+"activate";', "", text, flags=re.M)
     text = re.sub(r'^event_timed_\d+\s.*"SWITCHON".*$', "", text, flags=re.M)
     return before_end(text, "\n".join([
         'GA_Gone_A_0 "DESTROYED" "Showroom_GA";', 'EMA_Gone_A_0 "DESTROYED" "Showroom_EMA";',
@@ -432,12 +485,12 @@ def run_fight(karvonel, demo, menu, work):
 
 def main():
     karvonel, demo, menu_path = sys.argv[1:4]
-    parts = sys.argv[4:] or ["types", "save", "fight", "ai"]
+    parts = sys.argv[4:] or ["types", "save", "fight", "ai", "walker"]
     with open(menu_path) as f:
         menu = f.read()
     with tempfile.TemporaryDirectory() as work:
         for part in parts:
-            {"types": run_types, "save": run_save, "fight": run_fight, "ai": run_ai}[part](karvonel, demo, menu,
+            {"types": run_types, "save": run_save, "fight": run_fight, "ai": run_ai, "walker": run_walker}[part](karvonel, demo, menu,
                                                                                         work)
 
 

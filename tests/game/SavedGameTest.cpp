@@ -530,7 +530,9 @@ TEST_F(SavedGameLevel, DamagedOrForeignFilesAreRefusedWithTheLevelUntouched) {
                      7, "wrong con no"});
     cases.push_back({"wrecks without a wreck type",
                      withChunk(14, datakit::SavedDeadBodyPoolChunkBody({{"Crate", datakit::SavedConRecord{}}})), 7,
-                     "no wrecks"});
+                     // (the level has no wrecks, or, once a walker of Ema01 has made its wreck type in an
+                     // earlier level of the run, it has no wreck for a crate)
+                     "SAVEDDEADBODYPOOL: "});
     cases.push_back({"too many wrecks", withChunk(14, [] {
                          std::vector<std::pair<std::string, datakit::SavedConRecord>> w(41, {"Crate", {}});
                          return datakit::SavedDeadBodyPoolChunkBody(w);

@@ -2,7 +2,7 @@
 // the player's task force (a jeep at the E.M.A. base), as the tactical map does when the level starts, the
 // world runs a few ticks, and the snapshot step writes the view as the frame loop draws it. The jeep must
 // show in the picture: it differs from the same view with the task force taken out of the world, and it
-// matches its reference picture. The same for the G.A. outpost's hover glider and for the mercenary jet of
+// matches its reference picture. The same for the G.A. outpost's hover glider and walker, for the mercenary jet of
 // the showroom's task force; the same camera on a car of the island's traffic on the road, and on the
 // outpost's search light at night with its light on.
 #include <cstring>
@@ -156,6 +156,28 @@ TEST_F(DemoLevelView, TheLitSearchLightAtNight) {
     EXPECT_EQ(static_cast<SearchLightBlock*>(light->itfcData)->lighting.on, 1);
     Attach(light);
     CompareWithReference("demo_level_search_light_at_night", 160, 120, Snapshot());
+}
+
+// The walker at the G.A. outpost, the camera attached to it: it stands on its two legs in the view, and
+// the view without it differs.
+TEST_F(DemoLevelView, TheOutpostsWalkerShowsInTheMainViewSnapshot) {
+    construct* walker = nullptr;
+    for (construct* c : UnitsOf("GA_Outpost"))
+        if (std::string(reinterpret_cast<const char*>(CallItfc(c, ItfcMethod::GETNAME))) == "GAMech") walker = c;
+    ASSERT_NE(walker, nullptr);
+    Attach(walker);
+    const std::vector<uint32_t> with = Snapshot();
+    ASSERT_EQ(with.size(), 160u * 120u);
+    CompareWithReference("demo_level_walker", 160, 120, with);
+
+    CallItfc(SatCamera, ItfcMethod::ATTACH, 0);
+    CallItfc(walker, ItfcMethod::UNPLACE, reinterpret_cast<uintptr_t>(walker->pos));
+    FlushQZEvents();
+    const std::vector<uint32_t> without = Snapshot();
+    ASSERT_EQ(without.size(), with.size());
+    int changed = 0;
+    for (size_t i = 0; i < with.size(); ++i) changed += with[i] != without[i];
+    EXPECT_GT(changed, 200);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "support/DebugCapture.h"
 #include "vehicles/DemoLevel.h"
 #include "vehicles/types/EMAJeep.h"
+#include "world/ConstructPool.h"
 #include "world/Terrain.h"
 #include "game/WorldHash.h"
 
@@ -58,8 +59,8 @@ TEST_F(DemoLevel, BothSidesOfTheIslandAreJeepsStandingOnTheGround) {
         const char* clan;
         const char* directory;  // the G.A. patrol's jeeps are the E.M.A. jeep's make in G.A. colours
     } sides[] = {{"EMA_TaskForce", "EMA", "Objects\\ema\\jeep"}, {"GA_Outpost", "GA", "Objects\\ga\\patroljeep"}};
-    // The outpost holds a hover glider beside its two jeeps.
-    EXPECT_EQ(UnitsOf("GA_Outpost").size(), 3u);
+    // The outpost holds a hover glider and a walker beside its two jeeps.
+    EXPECT_EQ(UnitsOf("GA_Outpost").size(), 4u);
     for (const auto& side : sides) {
         std::vector<construct*> units;
         for (construct* c : UnitsOf(side.au))
@@ -477,6 +478,24 @@ uint64_t ScriptedRun(DemoLevel* level, int ticks) {
             for (int32_t w : words) hash = (hash ^ static_cast<uint32_t>(w)) * 1099511628211ULL;
         }
     return hash;
+}
+
+// The level's pools are named the same when it is built again: the pools named by a serial number (the
+// walker's footprints, "trails <serial>") start their numbers again with the level.
+TEST_F(DemoLevel, ALevelBuiltAgainNamesItsPoolsTheSame) {
+    std::vector<std::string> names[2];
+    for (std::vector<std::string>& list : names) {
+        for (int p = 0; p < ConstructPoolCount; ++p) list.push_back(ConstructPoolTable[p]->name);
+        TeardownLevel();
+        DeletePlayer(driver_);
+        std::snprintf(MissionName, sizeof MissionName, "Ema01");
+        InitDemoLevel();
+        driver_ = CreatePlayer("driver");
+    }
+    EXPECT_EQ(names[0], names[1]);
+    bool trails = false;
+    for (const std::string& n : names[0]) trails |= n.rfind("trails ", 0) == 0;
+    EXPECT_TRUE(trails) << "the outpost's walker numbers its footprint pool";
 }
 
 TEST_F(DemoLevel, TheSameInputForTwoThousandTicksGivesTheSameWorld) {

@@ -82,11 +82,11 @@ TEST_F(Showroom, BothSidesHoldEveryTypeAndTheWreckBurns) {
     Run(4, ControlInput{});
     int rowCount = 0;
     const VehicleTypeRow* rows = VehicleTypeRows(&rowCount);
-    // Each side's land units, its boats, its aircraft, its standing units, its car and its train (action
-    // units of their own) hold every type once.
+    // Each side's land units, its boats, its aircraft, its standing units, its car, its train and its
+    // walker (action units of their own) hold every type once.
     for (const char* au : {"Showroom_EMA", "Showroom_GA"}) {
         std::vector<construct*> units = UnitsOf(au);
-        for (const char* group : {"_Boats", "_Air", "_Fixed", "_Civil", "_Rail"}) {
+        for (const char* group : {"_Boats", "_Air", "_Fixed", "_Civil", "_Rail", "_Walker"}) {
             const std::vector<construct*> more = UnitsOf((std::string(au) + group).c_str());
             units.insert(units.end(), more.begin(), more.end());
         }

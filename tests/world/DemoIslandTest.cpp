@@ -47,7 +47,7 @@ TEST(DemoIsland, TheIslandReadsBackWithItsPlaces) {
     ResetMatrixGlobals();
     // The action units name these entries; their types are not needed to read the definitions.
     std::vector<Unit*> entries;
-    for (const char* name : {"EMAJeep", "EMAHeli", "GAJeep", "GAPatrolJeep", "GAViper", "EMAHover", "GALgCopter", "GunBoat", "GAMedTank", "Depot", "LBunker", "Bunker",
+    for (const char* name : {"EMAJeep", "EMAHeli", "GAJeep", "GAPatrolJeep", "GAViper", "GAMech", "EMAHover", "GALgCopter", "GunBoat", "GAMedTank", "Depot", "LBunker", "Bunker",
                              "GABunker", "Tower", "Gate", "Lift", "EnergyGate", "Hut", "Barrier", "Pump", "Lamp", "LampPost",
                              "Crate", "Tree", "Trees", "Pole", "Fence", "Panel", "Mast", "NavPoint", "Car", "Train",
                              "CruiserCannon", "SearchLight"}) {

@@ -30,7 +30,7 @@ namespace {
 constexpr const char* kShowroomTypes[] = {"EMAJeep", "EMATank",   "EMAHaubitze", "EMALinebacker", "EMASnowMob",
                                           "EMALauncher", "EMACoolJeep", "EMAManticor", "GAJeep", "GALauncher",
                                           "MERCHummer", "Car4WD", "GunBoat",
-                                          "SpeedBoat", "GADTank", "GAGrand", "GAHaubitze", "GAMedTank", "MERCTank",
+                                          "SpeedBoat", "GADTank", "GAGrand", "GAHaubitze", "GAMedTank", "MERCTank", "GAMech",
                                           "EMAHeli", "EMAHarrier", "GAAirBike", "GAViper", "GALgCopter",
                                           "MERCHarrier", "TransHeli", "CruiserCannon",
                                           "SearchLight", "Car", "Train", "EMAHover", "GAAmph"};
@@ -71,6 +71,11 @@ bool Flies(const std::string& type) {
 }
 constexpr int32_t kBaseGround = 6400, kOutpostGround = 7200;
 
+// The walker walks slowly (a tenth of a tile a second): each side's stands in an action unit of its own
+// behind its land row ("Showroom_EMA_Walker", "Showroom_GA_Walker"), which the land groups' fight leaves
+// out (it could not reach the fight before its end), out of the row's spacing and the cars' road bands.
+bool Walks(const std::string& type) { return type == "GAMech"; }
+
 // Headings: the task force and the test lane face +x (into the island), the G.A. group -x.
 constexpr int32_t kFacingPlusX = 205887;
 constexpr int32_t kFacingMinusX = 0;
@@ -103,7 +108,7 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     // outpost's at z 25): more units stand closer.
     int land = 0;
     for (const char* type : kShowroomTypes)
-        land += IsBoat(type) || IsHover(type) || Flies(type) || IsStanding(type) || IsCivil(type) || IsRail(type) ? 0 : 1;
+        land += IsBoat(type) || IsHover(type) || Flies(type) || IsStanding(type) || IsCivil(type) || IsRail(type) || Walks(type) ? 0 : 1;
     const double apart = land > 12 ? 8.8 / (land - 1) : 0.8;
     const double gaFirst = kGACarZ + 0.4;
     const double gaApart = land > 1 ? std::min(0.8, (24.2 - gaFirst) / (land - 1)) : 0.8;
@@ -111,6 +116,8 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     datakit::WorldAUDef gaFixed = Group("Showroom_GA_Fixed", 1);
     datakit::WorldAUDef emaCivil = Group("Showroom_EMA_Civil", 0);
     datakit::WorldAUDef gaCivil = Group("Showroom_GA_Civil", 1);
+    datakit::WorldAUDef emaWalker = Group("Showroom_EMA_Walker", 0);
+    datakit::WorldAUDef gaWalker = Group("Showroom_GA_Walker", 1);
     datakit::WorldAUDef emaRail = Group("Showroom_EMA_Rail", 0);
     datakit::WorldAUDef gaRail = Group("Showroom_GA_Rail", 1);
     double z = 0, zBoat = 0, zHover = 0, zAir = 0, zFixed = 0;
@@ -143,6 +150,11 @@ void AddShowroomUnits(datakit::WorldFile& w) {
             zHover += 1.0;
             continue;
         }
+        if (Walks(type)) {
+            emaWalker.lists[0].push_back({type, 100, Place(18.2, 45.5, kFacingPlusX), std::nullopt});
+            gaWalker.lists[1].push_back({type, 100, Place(51.8, 18.0, kFacingMinusX), std::nullopt});
+            continue;
+        }
         if (Flies(type)) {
             emaAir.lists[0].push_back({type, 100, Place(17.5, 46.0 + zAir, kFacingPlusX, kBaseGround), std::nullopt});
             gaAir.lists[1].push_back({type, 100, Place(52.5, 17.0 + zAir, kFacingMinusX, kOutpostGround), std::nullopt});
@@ -165,6 +177,8 @@ void AddShowroomUnits(datakit::WorldFile& w) {
     w.AUDef(gaCivil, 7);
     w.AUDef(emaRail, 7);
     w.AUDef(gaRail, 7);
+    w.AUDef(emaWalker, 7);
+    w.AUDef(gaWalker, 7);
     // The wreck: a jeep the script destroys at the start.
     datakit::WorldAUDef wreck = Group("Showroom_Wreck", 0);
     wreck.lists[0].push_back({"EMAJeep", 100, Place(15.0, 46.0, kFacingPlusX), std::nullopt});

@@ -272,6 +272,11 @@ bool BuildSound(const Context& ctx) {
     // The hover glider's electric discharge: a crackle of short bursts over a buzz.
     ok = Wave(ctx, "britzel.wav", Mix(Burst(0.5, 0.4, 90, 51), Hum(100, 300, 0.3, 52)), 0.5);
     if (!ok) return false;
+    // The walker: the hiss of a foot lifting, the stamp of its landing and the whine of its arm unfolding.
+    ok = Wave(ctx, "footlift.wav", Mix(Burst(0.25, 0.6, 20, 61), Tone(0.25, 300, 380, 6, 0.3)), 0.4) &&
+         Wave(ctx, "footslam.wav", Mix(Burst(0.4, 0.9, 10, 62), Tone(0.35, 70, 40, 5)), 0.9) &&
+         Wave(ctx, "elevate.wav", Tone(0.6, 300, 700, 8, 0.6), 0.3);
+    if (!ok) return false;
     // The menus: the click of a button, list or image, and the two swooshes around a screen change.
     ok = Wave(ctx, "mclick.wav", Mix(Burst(0.02, 0.1, 200, 31), Tone(0.04, 2400, 2000, 60)), 0.5) &&
          Wave(ctx, "swoosh_out.wav", Burst(0.35, 0.9, 6, 32), 0.4) &&

@@ -196,7 +196,8 @@ bool WriteCrosshairs(const Context& ctx) {
 }  // namespace
 
 bool BuildGATrackedVehicles(const Context& ctx) {
-    return BuildDTank(ctx) && BuildGrand(ctx) && BuildHaubitze(ctx) && BuildMedTank(ctx) && BuildMercTank(ctx) && WriteCrosshairs(ctx);
+    return BuildDTank(ctx) && BuildGrand(ctx) && BuildHaubitze(ctx) && BuildMedTank(ctx) && BuildMercTank(ctx) && WriteCrosshairs(ctx) &&
+           BuildMech(ctx);
 }
 
 }  // namespace mkdemo

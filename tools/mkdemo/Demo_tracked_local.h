@@ -51,5 +51,7 @@ bool WriteChains(const Context& ctx, const std::string& dir, float x, float y, f
 std::vector<uint8_t> Crosshair(int ticks, double radius, uint32_t colour);
 // Objects/ga/dtank, grand, haubitze, medtank and merc/tank, and their crosshairs.
 bool BuildGATrackedVehicles(const Context& ctx);
+// Objects/ga/mech, its crosshair and the walking paths AnimTables/mech (Demo_mech.cpp).
+bool BuildMech(const Context& ctx);
 
 }  // namespace mkdemo

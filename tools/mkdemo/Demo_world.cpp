@@ -226,7 +226,7 @@ datakit::WorldSky DemoSky() { return datakit::DaySky("sky.halo", "sky.moon"); }
 // The first mission's action units: the player's task force of two E.M.A. jeeps at the base and a G.A.
 // group of two G.A. jeeps and a hover glider at the outpost (or, for the tutorial, at another site). Place records hold z, y, x,
 // two spare words and the heading.
-void AddActionUnitsAt(datakit::WorldFile& w, const Site& gaSite) {
+void AddActionUnitsAt(datakit::WorldFile& w, const Site& gaSite, bool walker) {
     auto place = [](P at, double du, double dv) {
         const int32_t x = int32_t(std::lround((at.u + du) * kTiles * 65536));
         const int32_t z = int32_t(std::lround((at.v + dv) * kTiles * 65536));
@@ -247,6 +247,8 @@ void AddActionUnitsAt(datakit::WorldFile& w, const Site& gaSite) {
     ga.lists[1] = {{"GAPatrolJeep", 100, place(gaSite.at, 0.0, 0.0), std::nullopt},
                    {"GAPatrolJeep", 100, place(gaSite.at, 0.0, 0.01), std::nullopt},
                    {"GAViper", 100, glider, std::nullopt}};
+    // The first mission's outpost is guarded by a walker as well, behind its jeeps.
+    if (walker) ga.lists[1].push_back({"GAMech", 100, place(gaSite.at, 0.006, 0.005), std::nullopt});
     w.AUDef(ga, 7);
     // The E.M.A. helicopter standing at the base, beside the task force; an aircraft keeps the height its
     // record gives: the base's ground.
@@ -348,7 +350,7 @@ void AddOutpostTank(datakit::WorldFile& w) {
 }
 
 void AddActionUnits(datakit::WorldFile& w) {
-    AddActionUnitsAt(w, kSites[1]);
+    AddActionUnitsAt(w, kSites[1], true);
     AddRiverPatrol(w);
     AddGAHelipad(w, kSites[1]);
     AddLakeHovercraft(w);
@@ -550,7 +552,7 @@ void AddIslandActionUnits(datakit::WorldFile& w) { AddActionUnits(w); }
 std::vector<uint8_t> DemoIslandWorld() { return DemoIslandWorldWith(AddActionUnits); }
 
 std::vector<uint8_t> DemoIslandWorldWithTargetsAtCamp() {
-    return DemoIslandWorldWith([](datakit::WorldFile& w) { AddActionUnitsAt(w, kSites[2]); });
+    return DemoIslandWorldWith([](datakit::WorldFile& w) { AddActionUnitsAt(w, kSites[2], false); });
 }
 
 std::vector<uint8_t> DemoIslandWorldWith(const std::function<void(datakit::WorldFile&)>& actionUnits) {

@@ -16,6 +16,7 @@
 #include "objects/UnitServices.h"
 #include "objects/UnitShare.h"
 #include "vehicles/modules/HullContact_local.h"
+#include "vehicles/modules/MarkPool.h"
 #include "world/Construct.h"
 #include "world/ConstructPool.h"
 #include "world/QZEvent.h"
@@ -63,14 +64,7 @@ void CreateMarkPool(ChainDrive* d, construct* con, const char* objectFolder) {
     for (int i = 0; i < con->spotCount && con->spots && found < 2; ++i)
         if (con->spots[i].kind == kTrackPointKind) std::memcpy(d->trackPoint[found++], con->spots[i].offset, sizeof d->trackPoint[0]);
     if (found < 2) return;
-    char name[64];
-    std::snprintf(name, sizeof name, "trails %d", NewConstructSerial());
-    d->markPool = CreateConstructPool(kTrackMarks, name);
-    for (int i = 0; i < kTrackMarks; ++i) {
-        auto* mark = reinterpret_cast<construct*>(
-            Trail_itfc(nullptr, ItfcMethod::CREATE, reinterpret_cast<uintptr_t>(objectFolder ? objectFolder : "")));
-        if (mark) AppendToConstructPool(d->markPool, mark);
-    }
+    d->markPool = MarkPool_create(objectFolder);
     for (int t = 0; t < 2; ++t) TrackPointNow(con, d->trackPoint[t], d->lastMarked[t]);
 }
 
@@ -82,11 +76,8 @@ void LayTrackMarks(ChainDrive* d, construct* con) {
         const FixVec back{d->lastMarked[t][0] - d->trackNow[t][0], d->lastMarked[t][1] - d->trackNow[t][1],
                           d->lastMarked[t][2] - d->trackNow[t][2]};
         if (Length3F(&back) <= kTrackMarkSpacing) continue;
-        construct* mark = NextFreeInConstructPool(d->markPool);
-        if (!mark) continue;
-        CreateQZEvent(QZEventKind::Buzy2, mark);
-        ActivateConstruct(mark);
-        PlaceRelativeToOwner(con, mark, d->trackPoint[t]);
+        int32_t at[3];
+        PlacePointRelativeToOwner(con, at, d->trackPoint[t]);
         FixVec f{0, 0, 32768};
         NormaliseF(&f, &back);
         FixVec r{-f.z, 0, f.x};
@@ -95,10 +86,9 @@ void LayTrackMarks(ChainDrive* d, construct* con) {
                         static_cast<int32_t>((int64_t(r.z) * f.x - int64_t(r.x) * f.z) >> 15),
                         static_cast<int32_t>((int64_t(r.x) * f.y - int64_t(r.y) * f.x) >> 15)};
         const int32_t rows[9] = {r.x, r.y, r.z, up.x, up.y, up.z, f.x, f.y, f.z};
-        std::memcpy(mark->orient, rows, sizeof rows);
+        construct* mark = MarkPool_lay(d->markPool, at, rows, d->lastMark[t]);
+        if (!mark) continue;
         std::memcpy(d->lastMarked[t], mark->pos, sizeof d->lastMarked[t]);
-        CallItfc(mark, ItfcMethod::ATTACH, kTrackMarkOpacity);
-        CallItfc(mark, ItfcMethod::SETPARAMS, reinterpret_cast<uintptr_t>(d->lastMark[t]));
         d->lastMark[t] = mark;
     }
 }
@@ -136,19 +126,7 @@ void ChainDrive_init(ChainDrive* d, construct* con, int32_t classWord, int32_t* 
 void ChainDrive_release(ChainDrive* d) {
     if (!d->g.ready) return;
     GroundDrive_releaseBlock(&d->g);
-    if (ConstructPool* pool = d->markPool) {
-        // Each mark's free is queued: outside a pool walk the queue is emptied first when the marks would
-        // overrun it (a level torn down with a dozen tracked units in one action unit queued more frees
-        // than the queue holds before its next flush).
-        MakeRoomForQZEvents(pool->count);
-        while (pool->count > 0) {
-            construct* mark = pool->constructs[0];
-            RemoveFromConstructPool(pool, mark);
-            CallItfc(mark, ItfcMethod::DESTROY, 0);
-        }
-        DeleteConstructPool(pool);
-        d->markPool = nullptr;
-    }
+    MarkPool_destroy(&d->markPool);
     d->lastMark[0] = d->lastMark[1] = nullptr;
 }
 
@@ -313,19 +291,7 @@ void ChainDrive_copy(ChainDrive* d, const ChainDrive* src) {
     d->wantedDifferential = src->wantedDifferential;
     std::memcpy(d->lastMarked, src->lastMarked, sizeof d->lastMarked);
     EngineSound_reconcile(&g.engine, g.con, s.engine.soundOn);
-    // The marks of the state before leave the world; each track starts a new chain. Only a mark that is
-    // busy (fading in or out) leaves its busy pool, at once when no pool walk is under way (a saved game
-    // loaded with a dozen tracked units on the move has more busy marks than the event queue holds), else
-    // through an event; a mark with an event pending keeps the order of its events.
+    // The marks of the state before leave the world; each track starts a new chain.
     d->lastMark[0] = d->lastMark[1] = nullptr;
-    for (int i = 0; d->markPool && i < d->markPool->count; ++i) {
-        construct* mark = d->markPool->constructs[i];
-        if (mark->flags & kConBusy) {
-            if (BuzyGuard || (mark->flags & kConEventPending))
-                CreateQZEvent(QZEventKind::UnBuzy, mark);
-            else
-                UnMakeBuzy(mark);
-        }
-        DeactivateConstruct(mark);
-    }
+    MarkPool_clear(d->markPool);
 }

@@ -13,15 +13,14 @@
 
 #include <cstdint>
 
+#include "vehicles/modules/MarkPool.h"
 #include "vehicles/modules/VehicleModule.h"
 
 struct ThreatEntry;
 struct FixVec;
 struct ConstructPool;
 
-constexpr int kTrackMarks = 72;           // marks in a drive's pool
 constexpr int32_t kTrackMarkSpacing = 17000;  // travel of a track between two marks
-constexpr int32_t kTrackMarkOpacity = 100;
 
 struct ChainDrive {
     GroundDriveBlock g;        // construct, one-shot flags, rest, mode, class word, "SpeedConstraint", sounds

@@ -321,6 +321,43 @@ void WalkHoverDrive(SavedWords& w, HoverDrive* d) {
     w.I32(&d->wantedTurn);
 }
 
+// The walking drive: the ground block, the walk's state and rule values in the order of the record, the
+// two feet's places (the feet are parts of the unit, which the saved unit does not carry) and the view.
+void WalkMechDrive(SavedWords& w, MechDrive* d) {
+    WalkGround(w, &d->g);
+    w.I32(&d->heading);
+    w.I32s(d->angles, kMechAngleCount);
+    w.I32(&d->dip);
+    w.I32(&d->centreHeight);
+    w.I32(&d->speed);
+    w.I32(&d->targetSpeed);
+    w.I32(&d->verticalVelocity);
+    w.I32s(d->acceleration, 2);
+    w.I32(&d->turnRate);
+    w.I32(&d->stepSpeedCount);
+    w.I32s(d->stepSpeeds, kMechStepSpeeds);
+    w.I32s(d->footState, 2);
+    w.I32(&d->stepCounter);
+    w.I32(&d->groundCheck);
+    w.I32(&d->footHeight);
+    w.I32(&d->clift);
+    w.I32(&d->cslam);
+    w.I32s(d->footGround, 2);
+    w.I32s(d->stepStart, 3);
+    w.I32s(d->stepPivot, 3);
+    w.I32s(d->footOrient[0], 9);
+    w.I32s(d->footOrient[1], 9);
+    w.I32s(d->lastGround, 2);
+    w.I32s(d->groundChange, 2);
+    w.I32(&d->accessType);
+    w.I32(&d->aiSpeed);
+    w.I32s(d->toeAngle, 2);
+    w.I32s(d->backToeAngle, 2);
+    w.I32s(d->feet[0], 3);
+    w.I32s(d->feet[1], 3);
+    Bytes(w, &d->g.engine.view, nullptr, nullptr, nullptr);
+}
+
 template <typename Rec, void (*Walk)(SavedWords&, Rec*)>
 void Put(const Rec* rec, uint8_t* out, size_t size, const char* who) {
     std::memset(out, 0, size);
@@ -402,6 +439,10 @@ void BeamCannon_putSaved(const BeamCannon* w, uint8_t* out) {
     Put<BeamCannon, WalkBeamCannon>(w, out, kBeamCannonSavedSize, "BeamCannon_putSaved");
 }
 
+void MechDrive_putSaved(const MechDrive* d, uint8_t* out) {
+    Put<MechDrive, WalkMechDrive>(d, out, kMechDriveSavedSize, "MechDrive_putSaved");
+}
+
 void FlyDrive_putSaved(const FlyDrive* d, uint8_t* out) {
     Put<FlyDrive, WalkFlyDrive>(d, out, kFlyDriveSavedSize, "FlyDrive_putSaved");
 }
@@ -440,6 +481,10 @@ void PjtThrower_getSaved(PjtThrower* src, const uint8_t* in) {
 void HVCannon_getSaved(HVCannon* src, const uint8_t* in) { Get<HVCannon, WalkHVCannon>(src, in, kHVCannonSavedSize); }
 void BeamCannon_getSaved(BeamCannon* src, const uint8_t* in) {
     Get<BeamCannon, WalkBeamCannon>(src, in, kBeamCannonSavedSize);
+}
+void MechDrive_getSaved(MechDrive* src, const uint8_t* in) {
+    Get<MechDrive, WalkMechDrive>(src, in, kMechDriveSavedSize);
+    src->blockedMask = GetBlockedMask(src->accessType);
 }
 void FlyDrive_getSaved(FlyDrive* src, const uint8_t* in) { Get<FlyDrive, WalkFlyDrive>(src, in, kFlyDriveSavedSize); }
 void HoverDrive_getSaved(HoverDrive* src, const uint8_t* in) {
@@ -736,5 +781,37 @@ const char* HoverDrive_checkSaved(const uint8_t* in) {
     if (!Within(d.maxFlapLock, -kFixFullTurn, kFixFullTurn) || !Within(d.flap, -std::abs(int64_t{d.maxFlapLock}), std::abs(int64_t{d.maxFlapLock})) ||
         !Within(d.wantedTurn, -kFixFullTurn, kFixFullTurn))
         return "the flap angle is past its lock";
+    return nullptr;
+}
+
+const char* MechDrive_checkSaved(const uint8_t* in) {
+    const MechDrive d = Scratch<MechDrive, WalkMechDrive>(in, kMechDriveSavedSize);
+    if (const char* why = CheckGround(d.g)) return why;
+    if (!Flag(d.g.engine.view)) return "the drive's view flag is neither 0 nor 1";
+    if (!KnownAccessType(d.accessType)) return "the drive's access type is unknown";
+    if (!Within(d.heading, 0, kFixFullTurn)) return "the walker's heading is outside one turn";
+    for (int32_t a : d.angles)
+        if (!Within(a, -2 * int64_t{kFixFullTurn}, 2 * int64_t{kFixFullTurn})) return "a leg's angle is past two turns";
+    for (int side = 0; side < 2; ++side)
+        if (!Within(d.toeAngle[side], -kFixFullTurn, kFixFullTurn) || !Within(d.backToeAngle[side], -kFixFullTurn, kFixFullTurn))
+            return "a toe's angle is past a turn";
+    if (!Within(d.dip, 0, kMechMaxDip)) return "the walker's crouch is outside 0..3000";
+    if (!Within(d.stepSpeedCount, 0, kMechStepSpeeds)) return "the walker's step speed count is outside 0..8";
+    if (!Within(d.stepCounter, 0, kMechStepCount)) return "the walker's step counter is outside 0..256";
+    if (!Within(d.groundCheck, 0, 16)) return "the walker's ground check count is outside 0..16";
+    // Falling and recovering are states of both feet at once; a landing is finished within its update.
+    for (int32_t f : d.footState)
+        if (f != kFootStanding && f != kFootStepping && f != kFootFalling && f != kFootRecovering)
+            return "a foot's state is unknown";
+    if ((d.footState[0] >= kFootFalling || d.footState[1] >= kFootFalling) && d.footState[0] != d.footState[1])
+        return "one foot falls while the other does not";
+    if (d.footState[0] == kFootStepping && d.footState[1] == kFootStepping) return "both feet step at once";
+    if (!DriveSpeed(d.speed) || !DriveSpeed(d.targetSpeed) || !DriveSpeed(d.aiSpeed) || !DriveSpeed(d.acceleration[0]) ||
+        !DriveSpeed(d.acceleration[1]) || !DriveSpeed(d.turnRate))
+        return "the drive's speed or acceleration is out of range";
+    for (int32_t v : {d.clift, d.cslam, d.footHeight, d.centreHeight})
+        if (!DriveSpeed(v)) return "a step or height rule is out of range";
+    if (!Within(d.verticalVelocity, -kMostVerticalVelocity, kMostVerticalVelocity))
+        return "the drive's vertical velocity is out of range";
     return nullptr;
 }

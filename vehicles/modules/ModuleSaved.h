@@ -20,6 +20,7 @@
 #include "vehicles/modules/HVCannon.h"
 #include "vehicles/modules/HoverGlide.h"
 #include "vehicles/modules/HoverDrive.h"
+#include "vehicles/modules/MechDrive.h"
 #include "vehicles/modules/PjtThrower.h"
 #include "vehicles/modules/UnitLighting.h"
 #include "vehicles/modules/WeaponTurret.h"
@@ -38,6 +39,7 @@ constexpr size_t kBeamCannonSavedSize = 88;
 constexpr size_t kFlyDriveSavedSize = 284;
 constexpr size_t kHoverGlideSavedSize = kFlyDriveSavedSize + 44;
 constexpr size_t kHoverDriveSavedSize = 148;
+constexpr size_t kMechDriveSavedSize = 352;
 
 // Writes the record's form (the size above) to out.
 void UnitLighting_putSaved(const UnitLighting* l, uint8_t* out);
@@ -52,6 +54,7 @@ void BeamCannon_putSaved(const BeamCannon* w, uint8_t* out);
 void FlyDrive_putSaved(const FlyDrive* d, uint8_t* out);
 void HoverGlide_putSaved(const HoverGlide* d, uint8_t* out);
 void HoverDrive_putSaved(const HoverDrive* d, uint8_t* out);
+void MechDrive_putSaved(const MechDrive* d, uint8_t* out);
 
 // Reads a form into src, a copy of the record that will take it over: the fields the form carries are
 // replaced, the rest (pointers, sounds, rule values the copy leaves alone) stay the record's own. The
@@ -68,6 +71,7 @@ void BeamCannon_getSaved(BeamCannon* src, const uint8_t* in);
 void FlyDrive_getSaved(FlyDrive* src, const uint8_t* in);
 void HoverGlide_getSaved(HoverGlide* src, const uint8_t* in);
 void HoverDrive_getSaved(HoverDrive* src, const uint8_t* in);
+void MechDrive_getSaved(MechDrive* src, const uint8_t* in);
 
 // Null when the form may be taken over, else why not.
 const char* UnitLighting_checkSaved(const uint8_t* in);
@@ -83,6 +87,7 @@ const char* FlyDrive_checkSaved(const uint8_t* in);
 // The flight part as the flight drive's form is checked, then the cushion's words.
 const char* HoverGlide_checkSaved(const uint8_t* in);
 const char* HoverDrive_checkSaved(const uint8_t* in);
+const char* MechDrive_checkSaved(const uint8_t* in);
 
 // Offsets of single fields within the forms (tests and tools that change one field of a saved game).
 constexpr size_t kLightingSavedRamp = 28;
@@ -112,3 +117,5 @@ constexpr size_t kHoverDriveSavedLandCount = 108;
 constexpr size_t kHoverDriveSavedAccessType = 112;
 constexpr size_t kHoverDriveSavedFriction = 116;
 constexpr size_t kHoverDriveSavedFlap = 124;
+constexpr size_t kMechDriveSavedSpeed = 92;
+constexpr size_t kMechDriveSavedFootState = 152;

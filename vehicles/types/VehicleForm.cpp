@@ -61,6 +61,9 @@ void PutModule(SavedModuleKind kind, const void* record, uint8_t* out) {
         case SavedModuleKind::HoverDrive:
             HoverDrive_putSaved(static_cast<const HoverDrive*>(record), out);
             break;
+        case SavedModuleKind::MechDrive:
+            MechDrive_putSaved(static_cast<const MechDrive*>(record), out);
+            break;
         default:
             FatalError("Error(VehicleFormPut): unknown module form");
     }
@@ -92,6 +95,8 @@ const char* CheckModule(SavedModuleKind kind, const uint8_t* in) {
             return HoverGlide_checkSaved(in);
         case SavedModuleKind::HoverDrive:
             return HoverDrive_checkSaved(in);
+        case SavedModuleKind::MechDrive:
+            return MechDrive_checkSaved(in);
         default:
             return "the form names an unknown module";
     }
@@ -161,6 +166,10 @@ void TakeModule(SavedModuleKind kind, void* record, const uint8_t* in, bool viaC
             TakeInto<HoverDrive>(static_cast<HoverDrive*>(record), in, HoverDrive_getSaved, HoverDrive_copy, viaCopy,
                                  placed ? nullptr : +[](HoverDrive* d) { d->g.engine.soundOn = 0; });
             break;
+        case SavedModuleKind::MechDrive:
+            TakeInto<MechDrive>(static_cast<MechDrive*>(record), in, MechDrive_getSaved, MechDrive_copy, viaCopy,
+                                placed ? nullptr : +[](MechDrive* d) { d->g.engine.soundOn = 0; });
+            break;
         default:
             FatalError("Error(VehicleFormTake): unknown module form");
     }
@@ -209,6 +218,8 @@ size_t SavedModuleSize(SavedModuleKind kind) {
             return kHoverGlideSavedSize;
         case SavedModuleKind::HoverDrive:
             return kHoverDriveSavedSize;
+        case SavedModuleKind::MechDrive:
+            return kMechDriveSavedSize;
         default:
             return 0;
     }

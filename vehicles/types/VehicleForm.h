@@ -18,7 +18,7 @@ struct SavedWords;
 
 // The modules a saved form may hold.
 enum class SavedModuleKind : int {
-    Lighting, Turret, WheelDrive, ChainDrive, PjtThrower, HVCannon, BeamCannon, BoatDrive, FlyDrive, CarDrive, HoverGlide, HoverDrive, Count
+    Lighting, Turret, WheelDrive, ChainDrive, PjtThrower, HVCannon, BeamCannon, BoatDrive, FlyDrive, CarDrive, HoverGlide, HoverDrive, MechDrive, Count
 };
 
 struct SavedModule {

@@ -29,6 +29,7 @@
 #include "vehicles/types/GADTank.h"
 #include "vehicles/types/GAGrand.h"
 #include "vehicles/types/GAHaubitze.h"
+#include "vehicles/types/GAMech.h"
 #include "vehicles/types/GAMedTank.h"
 #include "vehicles/types/MERCTank.h"
 #include "vehicles/types/CruiserCannon.h"
@@ -57,6 +58,7 @@ const VehicleTypeRow kRows[] = {
     {"GAGrand", GAGrand_itfc, GAGrand_checkSaved, GAGrand_form},
     {"GAHaubitze", GAHaubitze_itfc, GAHaubitze_checkSaved, GAHaubitze_form},
     {"GAMedTank", GAMedTank_itfc, GAMedTank_checkSaved, GAMedTank_form},
+    {"GAMech", GAMech_itfc, GAMech_checkSaved, GAMech_form},
     {"MERCTank", MERCTank_itfc, MERCTank_checkSaved, MERCTank_form},
     {"EMAHeli", EMAHeli_itfc, EMAHeli_checkSaved, EMAHeli_form},
     {"EMAHarrier", EMAHarrier_itfc, EMAHarrier_checkSaved, EMAHarrier_form},
