@@ -80,7 +80,10 @@ inline std::vector<uint8_t> FuzzWorld() {
     for (const auto& [name, clan] : {std::pair<const char*, int32_t>{"GA_RiverPatrol", 1}, {"EMA_Helipad", 0},
                                                                            {"GA_Helipad", 1},
                                                                            {"EMA_Hovercraft", 0},
-                                                                           {"GA_OutpostTank", 1}}) {
+                                                                           {"GA_OutpostTank", 1},
+                                                                           {"Island_Traffic", 2},
+                                                                           {"Island_Railway", 2},
+                                                                           {"GA_OutpostGuns", 1}}) {
         datakit::WorldAUDef au;
         au.name = name;
         au.abstractClan = clan;

@@ -197,6 +197,10 @@ TEST_F(HiLogicOnTheIsland, TheOutpostsTankHoldsItsPlaceAndFiresOnAJeepThatComesN
     }
     ASSERT_NE(hold, nullptr) << AIRecordOf(tank, 1)->text;
     SharpGAGunners({tank});
+    // The outpost's other G.A. units leave: the tank alone answers the jeep (any of them could hurt it first).
+    for (const char* au : {"GA_Outpost", "GA_OutpostGuns", "GA_Helipad"})
+        for (construct* g : UnitsOf(au)) CallItfc(g, ItfcMethod::UNPLACE, reinterpret_cast<uintptr_t>(g->pos));
+    FlushQZEvents();
     const auto* b = static_cast<GAMedTankBlock*>(tank->itfcData);
     const int32_t shells = b->weapon0.ammo;
     // The jeep stands where it was put: the scripted driver gives it no keys.

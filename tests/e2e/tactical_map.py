@@ -9,12 +9,14 @@ hold through the comm menu's keys, enters a cockpit again and quick-saves (frame
 
 - "saved": the script as it is, to frame 605: the quick-save "SavedGames/quicksave" is a saved game of Ema01;
 - "driven": the jeep then drives for 90 frames and the game is quick-saved again at frame 715;
-- "loaded": the jeep drives the same way, the game is quick-loaded at frame 720 and quick-saved right after.
+- "loaded": the jeep drives the same way, the game is quick-loaded at frame 720 and quick-saved right after;
+- "again": the game is quick-loaded at frame 610, right after the quick-save, and quick-saved right after.
 
 A saved game holds no tick counter, so the world hash cannot compare a loaded world with a saved one; the
-files do: the save after the quick-load must have the quick-save's size and lie far closer to it than the
-save after the drive does (a few hundred bytes of the clock and of the ticks of the loading frame against
-thousands of bytes of a world that drove on).
+files do: the saves made a frame after a quick-load of it, once at once and once after the drive, must
+have the quick-save's size and lie far closer to each other than the save after the drive lies to the
+quick-save (whatever the load failed to bring back would differ between them; the island's units that never
+stand still change a save in the frames after a load as well, so the two loads are compared with each other).
 
 Then INPUT_COCKPIT starts the cockpit-only mission "EmaCockpit" (its "lastmap"), which puts the player in
 the task force's second jeep; its script wins the mission, the level ends, and the Print Screen key at frame
@@ -34,6 +36,7 @@ from demo_tree import copy_demo_tree
 DRIVE = "610 down UP_KEY\n700 up UP_KEY\n"
 DRIVEN = DRIVE + "715 down F5_KEY\n717 up F5_KEY\n"
 LOADED = DRIVE + "720 down F9_KEY\n721 down F5_KEY\n722 up F9_KEY\n723 up F5_KEY\n"
+AGAIN = "610 down F9_KEY\n611 down F5_KEY\n612 up F9_KEY\n613 up F5_KEY\n"
 
 
 def run(karvonel, tree, script, frames):
@@ -71,17 +74,18 @@ def main():
         copy_demo_tree(demo, tree, without_saved_games=True)
         os.makedirs(os.path.join(tree, "SavedGames"))
         scripts = {}
-        for name, extra in (("driven", DRIVEN), ("loaded", LOADED)):
+        for name, extra in (("driven", DRIVEN), ("loaded", LOADED), ("again", AGAIN)):
             scripts[name] = os.path.join(work, name + ".txt")
             with open(scripts[name], "w") as f:
                 f.write(base + extra)
         saved = quicksave(karvonel, tree, play, 605, work, "saved")
         driven = quicksave(karvonel, tree, scripts["driven"], 720, work, "driven")
         loaded = quicksave(karvonel, tree, scripts["loaded"], 730, work, "loaded")
-        moved, back = differing(saved, driven), differing(saved, loaded)
-        print("the quick-save and the save after the drive differ in %d bytes, after the quick-load in %d"
-              % (moved, back))
-        if len(loaded) != len(saved) or back * 5 > moved:
+        again = quicksave(karvonel, tree, scripts["again"], 620, work, "again")
+        moved, back = differing(saved, driven), differing(again, loaded)
+        print("the quick-save and the save after the drive differ in %d bytes; the saves a frame after a "
+              "quick-load of it, at once and after the drive, in %d" % (moved, back))
+        if len(loaded) != len(saved) or len(again) != len(saved) or back * 5 > moved:
             raise SystemExit("the quick-load did not bring the saved world back")
 
         config = os.path.join(tree, "Vexa.cfg")

@@ -148,9 +148,11 @@ public:
         base_ = mkdemo::DemoIslandPlace("ema_base");
         // The G.A. jeep stands on the base's flat ground: a driver that gives it no input keeps it still.
         victim_ = UnitsOf("GA_Outpost")[0];
-        for (construct* other : {UnitsOf("EMA_TaskForce")[0], UnitsOf("EMA_TaskForce")[1], UnitsOf("GA_Outpost")[1],
-                                 UnitsOf("EMA_Helipad")[0]})
-            CallItfc(other, ItfcMethod::UNPLACE, reinterpret_cast<uintptr_t>(other->pos));
+        // Every other unit of the mission's groups leaves the world: none of them may fire into the scene.
+        for (const char* au : {"EMA_TaskForce", "GA_Outpost", "EMA_Helipad", "GA_Helipad", "EMA_Hovercraft",
+                               "GA_OutpostTank", "GA_OutpostGuns", "Island_Traffic", "Island_Railway"})
+            for (construct* other : UnitsOf(au))
+                if (other != victim_) CallItfc(other, ItfcMethod::UNPLACE, reinterpret_cast<uintptr_t>(other->pos));
         Stand(victim_, base_.x + 40000, base_.z, -M_PI / 2);
         Drive(victim_);
         VehicleHead& head = Jeep()->head;

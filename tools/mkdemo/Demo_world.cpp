@@ -224,9 +224,9 @@ uint16_t QuarterGround(const Island& isl, int X0, int Z0) {
 datakit::WorldSky DemoSky() { return datakit::DaySky("sky.halo", "sky.moon"); }
 
 // The first mission's action units: the player's task force of two E.M.A. jeeps at the base and a G.A.
-// group of two G.A. jeeps and a hover glider at the outpost (or, for the tutorial, at another site). Place records hold z, y, x,
-// two spare words and the heading.
-void AddActionUnitsAt(datakit::WorldFile& w, const Site& gaSite, bool walker) {
+// group of two G.A. jeeps at the outpost (or, for the tutorial, at another site), in the first mission
+// with a hover glider and a walker beside them. Place records hold z, y, x, two spare words and the heading.
+void AddActionUnitsAt(datakit::WorldFile& w, const Site& gaSite, bool firstMission) {
     auto place = [](P at, double du, double dv) {
         const int32_t x = int32_t(std::lround((at.u + du) * kTiles * 65536));
         const int32_t z = int32_t(std::lround((at.v + dv) * kTiles * 65536));
@@ -241,14 +241,16 @@ void AddActionUnitsAt(datakit::WorldFile& w, const Site& gaSite, bool walker) {
     datakit::WorldAUDef ga;
     ga.name = "GA_Outpost";
     ga.abstractClan = 1;
-    // The hover glider beside the jeeps keeps the height its record gives: the ground's.
-    std::array<int32_t, 6> glider = place(gaSite.at, 0.008, 0.005);
-    glider[1] = int32_t(std::lround(Terrain(P{gaSite.at.u + 0.008, gaSite.at.v + 0.005}) * 8));
     ga.lists[1] = {{"GAPatrolJeep", 100, place(gaSite.at, 0.0, 0.0), std::nullopt},
-                   {"GAPatrolJeep", 100, place(gaSite.at, 0.0, 0.01), std::nullopt},
-                   {"GAViper", 100, glider, std::nullopt}};
-    // The first mission's outpost is guarded by a walker as well, behind its jeeps.
-    if (walker) ga.lists[1].push_back({"GAMech", 100, place(gaSite.at, 0.006, 0.005), std::nullopt});
+                   {"GAPatrolJeep", 100, place(gaSite.at, 0.0, 0.01), std::nullopt}};
+    if (firstMission) {
+        // The hover glider beside the jeeps keeps the height its record gives: the ground's.
+        std::array<int32_t, 6> glider = place(gaSite.at, 0.008, 0.005);
+        glider[1] = int32_t(std::lround(Terrain(P{gaSite.at.u + 0.008, gaSite.at.v + 0.005}) * 8));
+        ga.lists[1].push_back({"GAViper", 100, glider, std::nullopt});
+        // The walker guards the outpost as well, behind its jeeps.
+        ga.lists[1].push_back({"GAMech", 100, place(gaSite.at, 0.006, 0.005), std::nullopt});
+    }
     w.AUDef(ga, 7);
     // The E.M.A. helicopter standing at the base, beside the task force; an aircraft keeps the height its
     // record gives: the base's ground.
