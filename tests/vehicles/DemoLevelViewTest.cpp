@@ -61,6 +61,28 @@ public:
         EXPECT_EQ(h, height_);
         return rgb;
     }
+
+    // The unit of that type in the action unit, the camera attached to it: the view matches its reference
+    // picture, and the same view without the unit differs from it (the unit covers some hundreds of pixels).
+    void ExpectUnitShowsInView(const char* au, const char* type, const char* reference) {
+        construct* unit = nullptr;
+        for (construct* c : UnitsOf(au))
+            if (std::string(reinterpret_cast<const char*>(CallItfc(c, ItfcMethod::GETNAME))) == type) unit = c;
+        ASSERT_NE(unit, nullptr) << type;
+        Attach(unit);
+        const std::vector<uint32_t> with = Snapshot();
+        ASSERT_EQ(with.size(), 160u * 120u);
+        CompareWithReference(reference, 160, 120, with);
+
+        CallItfc(SatCamera, ItfcMethod::ATTACH, 0);
+        CallItfc(unit, ItfcMethod::UNPLACE, reinterpret_cast<uintptr_t>(unit->pos));
+        FlushQZEvents();
+        const std::vector<uint32_t> without = Snapshot();
+        ASSERT_EQ(without.size(), with.size());
+        int changed = 0;
+        for (size_t i = 0; i < with.size(); ++i) changed += with[i] != without[i];
+        EXPECT_GT(changed, 200);
+    }
 };
 
 TEST_F(DemoLevelView, TheTaskForceShowsInTheMainViewSnapshot) {
@@ -86,23 +108,7 @@ TEST_F(DemoLevelView, TheTaskForceShowsInTheMainViewSnapshot) {
 // The G.A. outpost's hover glider, the camera attached to it as to the jeep: it floats on its cushion
 // beside the outpost's jeeps, and it shows in the view.
 TEST_F(DemoLevelView, TheGliderShowsInTheMainViewSnapshot) {
-    construct* glider = nullptr;
-    for (construct* c : UnitsOf("GA_Outpost"))
-        if (std::string(reinterpret_cast<const char*>(CallItfc(c, ItfcMethod::GETNAME))) == "GAViper") glider = c;
-    ASSERT_NE(glider, nullptr);
-    Attach(glider);
-    const std::vector<uint32_t> with = Snapshot();
-    ASSERT_EQ(with.size(), 160u * 120u);
-    CompareWithReference("demo_level_glider", 160, 120, with);
-
-    CallItfc(SatCamera, ItfcMethod::ATTACH, 0);
-    CallItfc(glider, ItfcMethod::UNPLACE, reinterpret_cast<uintptr_t>(glider->pos));
-    FlushQZEvents();
-    const std::vector<uint32_t> without = Snapshot();
-    ASSERT_EQ(without.size(), with.size());
-    int changed = 0;
-    for (size_t i = 0; i < with.size(); ++i) changed += with[i] != without[i];
-    EXPECT_GT(changed, 200);
+    ExpectUnitShowsInView("GA_Outpost", "GAViper", "demo_level_glider");
 }
 
 class ShowroomView : public DemoLevelView {
@@ -113,23 +119,7 @@ public:
 // The mercenary jet standing with the showroom's aircraft: it shows in the view the camera takes of it,
 // and matches its reference picture.
 TEST_F(ShowroomView, TheMercenaryJetShowsInTheMainViewSnapshot) {
-    construct* jet = nullptr;
-    for (construct* c : UnitsOf("Showroom_EMA_Air"))
-        if (std::string(reinterpret_cast<const char*>(CallItfc(c, ItfcMethod::GETNAME))) == "MERCHarrier") jet = c;
-    ASSERT_NE(jet, nullptr);
-    Attach(jet);
-    const std::vector<uint32_t> with = Snapshot();
-    ASSERT_EQ(with.size(), 160u * 120u);
-    CompareWithReference("showroom_merc_harrier", 160, 120, with);
-
-    CallItfc(SatCamera, ItfcMethod::ATTACH, 0);
-    CallItfc(jet, ItfcMethod::UNPLACE, reinterpret_cast<uintptr_t>(jet->pos));
-    FlushQZEvents();
-    const std::vector<uint32_t> without = Snapshot();
-    ASSERT_EQ(without.size(), with.size());
-    int changed = 0;
-    for (size_t i = 0; i < with.size(); ++i) changed += with[i] != without[i];
-    EXPECT_GT(changed, 200);
+    ExpectUnitShowsInView("Showroom_EMA_Air", "MERCHarrier", "showroom_merc_harrier");
 }
 
 // The first car on its lane on the road from the camp toward the ford, driving.
@@ -161,23 +151,7 @@ TEST_F(DemoLevelView, TheLitSearchLightAtNight) {
 // The walker at the G.A. outpost, the camera attached to it: it stands on its two legs in the view, and
 // the view without it differs.
 TEST_F(DemoLevelView, TheOutpostsWalkerShowsInTheMainViewSnapshot) {
-    construct* walker = nullptr;
-    for (construct* c : UnitsOf("GA_Outpost"))
-        if (std::string(reinterpret_cast<const char*>(CallItfc(c, ItfcMethod::GETNAME))) == "GAMech") walker = c;
-    ASSERT_NE(walker, nullptr);
-    Attach(walker);
-    const std::vector<uint32_t> with = Snapshot();
-    ASSERT_EQ(with.size(), 160u * 120u);
-    CompareWithReference("demo_level_walker", 160, 120, with);
-
-    CallItfc(SatCamera, ItfcMethod::ATTACH, 0);
-    CallItfc(walker, ItfcMethod::UNPLACE, reinterpret_cast<uintptr_t>(walker->pos));
-    FlushQZEvents();
-    const std::vector<uint32_t> without = Snapshot();
-    ASSERT_EQ(without.size(), with.size());
-    int changed = 0;
-    for (size_t i = 0; i < with.size(); ++i) changed += with[i] != without[i];
-    EXPECT_GT(changed, 200);
+    ExpectUnitShowsInView("GA_Outpost", "GAMech", "demo_level_walker");
 }
 
 }  // namespace
