@@ -167,6 +167,63 @@ TEST_F(FlyShowroom, TheRotorsTurnOncePerDrawnFrame) {
     }
 }
 
+// Each weapon of the E.M.A. craft and the air bike throws its projectile from a muzzle on the craft, pointing the way the craft
+// faces: the gun at the key, the rockets at the key with a locked target. (Muzzles written in world units
+// for a weapon that multiplies them by the unit's scale put the projectile tiles away; a volley of no
+// projectiles fires nothing at all.)
+TEST_F(FlyShowroom, EachWeaponFiresFromAMuzzleOnTheCraftPointingAhead) {
+    for (const char* name : {"EMAHeli", "EMAHarrier", "GAAirBike"})
+        for (int weapon = 0; weapon < 2; ++weapon) {
+            SCOPED_TRACE(std::string(name) + " weapon " + std::to_string(weapon));
+            construct* c = Ours(FlyerNamed(name));
+            construct* target = Theirs(kFlyers[0]);
+            // In the air, its engine running, under the player's keys.
+            Drive(c);
+            Run(60, Keys({kInputAscend}));
+            c->playerCell = nullptr;
+            UnitShare& rec = Fly(c)->head.unit;
+            ASSERT_EQ(rec.stateFlag, 0);
+            PjtThrower& w = weapon == 0 ? Fly(c)->weapon0 : Fly(c)->weapon1;
+            w.fireDelayCounter = 0;
+            ASSERT_EQ(PjtThrower_ready(&w), 1);
+            ASSERT_NE(w.pool, nullptr);
+            const int32_t ammo = w.ammo;
+            // The projectile thrown is the one of the weapon's pool that turns busy (the thrower's own
+            // pointer to it goes within the tick, before the projectile's entry into its busy pool).
+            std::vector<construct*> idle;
+            for (int i = 0; i < w.pool->count; ++i)
+                if (!(w.pool->constructs[i]->flags & kConBusy)) idle.push_back(w.pool->constructs[i]);
+            // A complete lock on a unit of the craft's own threat list (which the unit record's tick keeps).
+            rec.threats[rec.threatCount++].con = target;
+            rec.lockTarget = target;
+            rec.locked = 1;
+            rec.lockCountdown = 0;
+            TickOnce(c, Keys({weapon == 0 ? kKeyFire1 : kKeyFire2}));
+            rec.threats[--rec.threatCount].con = nullptr;
+            rec.lockTarget = nullptr;
+            rec.lockEntry = nullptr;
+            rec.locked = 0;
+            std::vector<construct*> thrown;
+            for (construct* q : idle)
+                if ((q->flags & kConBusy) && q->owner == c) thrown.push_back(q);
+            ASSERT_EQ(thrown.size(), 1u) << "one projectile a volley";
+            construct* p = thrown[0];
+            EXPECT_EQ(w.ammo, ammo - 1);
+            // Near the craft: within its box and a little more (the projectile has not flown yet).
+            const double dx = double(p->pos[0]) - c->pos[0], dy = double(p->pos[1]) - c->pos[1],
+                         dz = double(p->pos[2]) - c->pos[2];
+            EXPECT_LT(std::sqrt(dx * dx + dy * dy + dz * dz), 6000.0);
+            // The gun sits in the nose, ahead of the craft's middle.
+            const double nose[3] = {c->orient[6] / 32768.0, c->orient[7] / 32768.0, c->orient[8] / 32768.0};
+            if (weapon == 0) {
+                EXPECT_GT(dx * nose[0] + dy * nose[1] + dz * nose[2], 500.0);
+            }
+            // Pointing the way the craft faces.
+            const double along = (p->orient[6] * nose[0] + p->orient[7] * nose[1] + p->orient[8] * nose[2]) / 32768.0;
+            EXPECT_GT(along, 0.95);
+        }
+}
+
 // The player's craft probes its aiming line on the last tick of a drawn frame's batch only, and clears the
 // view's aim-on-target byte on every tick (the crosshair's drawing sets it again); a craft the player is not
 // in does neither.
