@@ -243,8 +243,6 @@ void HoverDrive_wake(HoverDrive* d) { WheelDrive_wake(&d->g); }
 
 void HoverDrive_setMode(HoverDrive* d, int mode) { WheelDrive_setMode(&d->g, mode); }
 
-void HoverDrive_engineView(HoverDrive* d, int view) { ChainDrive_engineView(&d->g, view); }
-
 void HoverDrive_update(HoverDrive* d, int16_t axis, int16_t* steer, UnitShare* rec, int k, ControlInput* control) {
     k = ClampTickShift(k);
     GroundDriveBlock& g = d->g;

@@ -79,8 +79,6 @@ void HoverDrive_push(HoverDrive* d, const int32_t vec[3]);
 void HoverDrive_wake(HoverDrive* d);
 // The stealth mode: set runs the engine power down, cleared up again.
 void HoverDrive_setMode(HoverDrive* d, int mode);
-// VIEWINSIDE (1), VIEWOUTSIDE and VIEWRELEASE (0) on the main viewport.
-void HoverDrive_engineView(HoverDrive* d, int view);
 // One update of 2^k ticks from TICK: axis is the chassis axis of the control record, steer the unit's
 // smoothed steering word, rec the unit record (its velocity, direct drive and last position), control the
 // control record (the engine mode may change its thrust keys).

@@ -218,10 +218,6 @@ void HoverGlide_release(HoverGlide* d) { HoverGlide_stopSound(d); }
 
 void HoverGlide_stopSound(HoverGlide* d) { EngineSound_stop(&d->fly.g.engine); }
 
-void HoverGlide_engineView(HoverGlide* d, int internal) {
-    EngineSound_view(&d->fly.g.engine, d->fly.g.con, internal);
-}
-
 void HoverGlide_push(HoverGlide* d, const int32_t vec[3]) { PendingPush_set(&d->fly.push, vec); }
 
 void HoverGlide_setMode(HoverGlide* d, int mode) {

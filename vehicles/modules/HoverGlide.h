@@ -55,8 +55,6 @@ void HoverGlide_init(HoverGlide* d, construct* con, int32_t* light1, int32_t* li
 // From UNPLACE: the engine sound stops.
 void HoverGlide_release(HoverGlide* d);
 void HoverGlide_stopSound(HoverGlide* d);
-// 1: the internal engine sample plays, 0: the external one.
-void HoverGlide_engineView(HoverGlide* d, int internal);
 // The hits' push: applied (>> 10) by the next update.
 void HoverGlide_push(HoverGlide* d, const int32_t vec[3]);
 // Stealth: mode 1 runs the engine down (the craft sinks off its cushion), mode 0 runs it up; at full

@@ -312,6 +312,19 @@ void FlyDrawMarks(const construct* con, const VehicleHead* head, const int32_t a
 }
 
 
+bool FlyAnswersNothing(ItfcMethod method) {
+    switch (method) {
+        case ItfcMethod::GETTURRETPOS:
+        case ItfcMethod::GETTURRETMATRIX:
+        case ItfcMethod::DRAWVIEWMARKS:
+        case ItfcMethod::GROUNDCHANGED:
+        case ItfcMethod::MANUALCONTROL:
+            return true;
+        default:
+            return false;
+    }
+}
+
 uintptr_t FlyFrame_itfc(const VehicleKind& kind, construct* con, ItfcMethod method, uintptr_t arg) {
     switch (method) {
         case ItfcMethod::SETLOOK: {
@@ -354,14 +367,7 @@ uintptr_t FlyFrame_itfc(const VehicleKind& kind, construct* con, ItfcMethod meth
             PjtThrower_status(&b->weapon1, &ai->weapon[1][kWeaponStatusWord]);
             return 1;
         }
-        // Nothing to do for a craft without a turret or a ground to wake on.
-        case ItfcMethod::GETTURRETPOS:
-        case ItfcMethod::GETTURRETMATRIX:
-        case ItfcMethod::DRAWVIEWMARKS:
-        case ItfcMethod::GROUNDCHANGED:
-        case ItfcMethod::MANUALCONTROL:
-            return 0;
         default:
-            return VehicleFrame_itfc(kind, con, method, arg);
+            return FlyAnswersNothing(method) ? 0 : VehicleFrame_itfc(kind, con, method, arg);
     }
 }

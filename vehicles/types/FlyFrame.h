@@ -113,6 +113,10 @@ void FlyTurbineGlow(construct* con, const FlyDrive* d, const TurbineThrust& t, i
 // The turbines on the body, tilted by their pitch.
 void FlyPlaceTurbines(construct* con, const int32_t pitch[2]);
 
+// The methods a craft answers with 0: it has no turret and no ground to wake on (the flyers' frame and
+// the hover glider hand them to nobody).
+bool FlyAnswersNothing(ItfcMethod method);
+
 // The methods the flying types answer alike: SETLOOK, GETGAUGES,
 // GETGAUGES2, GETACCESSTYPE, DRAWOVERLAY with the unit's crosshair, DRAWOWNMARKS, GETDRIVEFLAG,
 // UPDATEAIUNIT, the methods that do nothing for them; the rest through VehicleFrame_itfc (the views reach

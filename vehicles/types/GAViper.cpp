@@ -276,14 +276,7 @@ uintptr_t GAViper_itfc(construct* con, ItfcMethod method, uintptr_t arg) {
             ai->weaponPresent[1] = 1;
             return 1;
         }
-        // Nothing to do for a craft without a turret or a ground to wake on.
-        case ItfcMethod::GETTURRETPOS:
-        case ItfcMethod::GETTURRETMATRIX:
-        case ItfcMethod::DRAWVIEWMARKS:
-        case ItfcMethod::GROUNDCHANGED:
-        case ItfcMethod::MANUALCONTROL:
-            return 0;
         default:
-            return VehicleFrame_itfc(kKind, con, method, arg);
+            return FlyAnswersNothing(method) ? 0 : VehicleFrame_itfc(kKind, con, method, arg);
     }
 }
