@@ -264,6 +264,27 @@ void Contact(FlyDrive* d, int k, int32_t t[3], int crashShift) {
 }
 
 // Turns the orientation's rows about the vertical by the angle.
+void SteerStates(const construct* con, int16_t bankAxis, int16_t pitchAxis, int16_t yawAxis, int32_t* bank,
+                 int32_t* pitch, int32_t* yaw, int k) {
+    *bank = SmoothSteering(*bank, bankAxis, k);
+    const int sh = IntegrationShift(5, k);
+    if (mouse_invert_aircraft && con == PlayerUnit)
+        *pitch += static_cast<int16_t>(pitchAxis - *pitch) >> sh;
+    else
+        *pitch = Narrow(*pitch + ((-(int64_t{pitchAxis} + *pitch)) >> sh));
+    *yaw = SmoothSteering(*yaw, yawAxis, k);
+}
+
+void Land(FlyDrive* d, bool pushed, const int32_t t[3], int32_t turn) {
+    if (d->contacts >= 4 && !pushed && Abs(t[0]) <= turn && Abs(t[1]) <= turn && Abs(t[2]) <= turn) {
+        d->landed = 1;
+        d->velocity[0] = d->velocity[2] = 0;
+        if (d->velocity[1] < 0) d->velocity[1] = 0;
+    } else {
+        d->landed = 0;
+    }
+}
+
 void TurnHeading(int32_t orient[9], int32_t angle) {
     int32_t s16 = 0, c16 = 0;
     FixSinCos(angle, &s16, &c16);
@@ -498,24 +519,11 @@ void FlyDrive_update(FlyDrive* d, int16_t bankAxis, int16_t pitchAxis, int16_t y
     int32_t* ps = pitchState ? pitchState : &scratch[1];
     int32_t* ys = yawState ? yawState : &scratch[2];
     const int32_t oldBank = *bs, oldPitch = *ps, oldYaw = *ys;
-    *bs = SmoothSteering(*bs, bankAxis, k);
-    const int sh = IntegrationShift(5, k);
-    if (mouse_invert_aircraft && con == PlayerUnit)
-        *ps += static_cast<int16_t>(pitchAxis - *ps) >> sh;
-    else
-        *ps = Narrow(*ps + ((-(int64_t{pitchAxis} + *ps)) >> sh));
-    *ys = SmoothSteering(*ys, yawAxis, k);
+    SteerStates(con, bankAxis, pitchAxis, yawAxis, bs, ps, ys, k);
 
     // 14, 15. The accumulators; landing.
     Accumulate(d, rec, oldBank, *bs, oldPitch, *ps, *ys - oldYaw, t);
-    if (d->contacts >= 4 && !pushed && Abs(t[0]) <= kLandedTurn && Abs(t[1]) <= kLandedTurn &&
-        Abs(t[2]) <= kLandedTurn) {
-        d->landed = 1;
-        d->velocity[0] = d->velocity[2] = 0;
-        if (d->velocity[1] < 0) d->velocity[1] = 0;
-    } else {
-        d->landed = 0;
-    }
+    Land(d, pushed, t, kLandedTurn);
 
     // 16, 17. Contact and crashes; the limits.
     Contact(d, k, t, 5);

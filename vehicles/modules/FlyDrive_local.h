@@ -34,6 +34,13 @@ void Limits(const FlyDrive* d, int32_t* pitch, int32_t* roll);
 // highest ground; a point in the ground lifts and tilts the craft, at airspeed 256 or more as a crash of
 // strength (airspeed - 255) >> crashShift (held to a byte).
 void Contact(FlyDrive* d, int k, int32_t t[3], int crashShift);
+// The three smoothed steering states follow their axes over 2^k ticks: bank and yaw smoothed, pitch
+// integrated (the other way round for the player with "mouse_invert_aircraft").
+void SteerStates(const construct* con, int16_t bankAxis, int16_t pitchAxis, int16_t yawAxis, int32_t* bank,
+                 int32_t* pitch, int32_t* yaw, int k);
+// Landed: on four or more points, unpushed, every accumulator within turn; the horizontal velocity and a
+// falling vertical one stop.
+void Land(FlyDrive* d, bool pushed, const int32_t t[3], int32_t turn);
 // Turns the orientation's rows about the vertical by the angle.
 void TurnHeading(int32_t orient[9], int32_t angle);
 

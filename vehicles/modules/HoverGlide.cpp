@@ -298,24 +298,11 @@ void HoverGlide_update(HoverGlide* h, int16_t bankAxis, int16_t pitchAxis, int16
     int32_t* ps = pitchState ? pitchState : &scratch[1];
     int32_t* ys = yawState ? yawState : &scratch[2];
     const int32_t oldBank = *bs, oldPitch = *ps, oldYaw = *ys;
-    *bs = SmoothSteering(*bs, bankAxis, k);
-    const int sh = IntegrationShift(5, k);
-    if (mouse_invert_aircraft && con == PlayerUnit)
-        *ps += static_cast<int16_t>(pitchAxis - *ps) >> sh;
-    else
-        *ps = Narrow(*ps + ((-(int64_t{pitchAxis} + *ps)) >> sh));
-    *ys = SmoothSteering(*ys, yawAxis, k);
+    SteerStates(con, bankAxis, pitchAxis, yawAxis, bs, ps, ys, k);
     Accumulate(h, rec, oldBank, *bs, oldPitch, *ps, *ys - oldYaw, t);
 
     // 6. Landed on four points with no push and little turning.
-    if (d->contacts >= 4 && !pushed && Abs(t[0]) <= kHoverLandedTurn && Abs(t[1]) <= kHoverLandedTurn &&
-        Abs(t[2]) <= kHoverLandedTurn) {
-        d->landed = 1;
-        d->velocity[0] = d->velocity[2] = 0;
-        if (d->velocity[1] < 0) d->velocity[1] = 0;
-    } else {
-        d->landed = 0;
-    }
+    Land(d, pushed, t, kHoverLandedTurn);
 
     // 7 - 10. The cushion, the collision points, the nose dropping off the cushion, the limits.
     Cushion(h, k, t);
