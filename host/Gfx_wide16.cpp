@@ -113,26 +113,35 @@ KV_AVX512 inline V Load(const int* p) {
     return _mm512_loadu_si512(p);
 }
 
-// The four texels around each of sixteen sample points where the points share their two texel rows and
-// their left columns lie within sixteen columns of the row (a span magnifying the texture, or drawn at
-// about one texel per pixel, on one row of texels): four row loads picked from by lane, instead of
-// gathers. The window starts at the smaller of the first and last points' columns, moved left where it
-// would pass the row's end. False where the points do not fit.
+// The four texels around each of sixteen sample points where the points lie on two neighbouring texel
+// rows at most and their left columns within sixteen columns of the row (a span magnifying the texture,
+// or drawn at about one texel per pixel, along the rows or across them): row loads picked from by lane,
+// instead of gathers. The window starts at the smaller of the first and last points' column (and row),
+// moved left where it would pass the row's end. False where the points do not fit.
 // Wrapping both axes, a left column left of the last one has its right neighbour next to it, so only
 // clamped textures check that; a span whose v does not change (flatRows) is on one pair of rows.
 template <bool Wrapped>
-KV_AVX512 inline bool FetchRow(const Tex16& t, bool flatRows, bool full, Mask live, V x0, V x1, V y0, V y1, V* t00,
-                               V* t10, V* t01, V* t11) {
-    int bx = Lane0(x0);
-    if (full) bx = std::min(bx, Lane15(x0));
+KV_AVX512 inline bool FetchRows(const Tex16& t, bool flatRows, bool full, Mask live, V x0, V x1, V y0, V y1,
+                                V* t00, V* t10, V* t01, V* t11) {
+    int bx = Lane0(x0), by0 = Lane0(y0), by1 = Lane0(y1);
+    if (full) {
+        bx = std::min(bx, Lane15(x0));
+        by0 = std::min(by0, Lane15(y0));
+        by1 = std::min(by1, Lane15(y1));
+    }
     bx = std::min(bx, t.lastColumn - 16);
     if (bx < 0) return false;
+    const V one = _mm512_set1_epi32(1);
     const V d = _mm512_sub_epi32(x0, _mm512_set1_epi32(bx));
     Mask ok = _mm512_cmple_epu32_mask(d, _mm512_set1_epi32(15));
-    if (!Wrapped) ok &= _mm512_cmpeq_epi32_mask(x1, _mm512_add_epi32(x0, _mm512_set1_epi32(1)));
-    const int by0 = Lane0(y0), by1 = Lane0(y1);
-    if (!flatRows)
-        ok &= _mm512_cmpeq_epi32_mask(y0, _mm512_set1_epi32(by0)) & _mm512_cmpeq_epi32_mask(y1, _mm512_set1_epi32(by1));
+    if (!Wrapped) ok &= _mm512_cmpeq_epi32_mask(x1, _mm512_add_epi32(x0, one));
+    Mask down0 = 0, down1 = 0;  // the lanes whose row is the one below by0 (by1)
+    if (!flatRows) {
+        const V e0 = _mm512_sub_epi32(y0, _mm512_set1_epi32(by0)), e1 = _mm512_sub_epi32(y1, _mm512_set1_epi32(by1));
+        ok &= _mm512_cmple_epu32_mask(e0, one) & _mm512_cmple_epu32_mask(e1, one);
+        down0 = _mm512_cmpeq_epi32_mask(e0, one) & live;
+        down1 = _mm512_cmpeq_epi32_mask(e1, one) & live;
+    }
     if ((ok | static_cast<Mask>(~live)) != 0xFFFF) return false;  // lanes past the span: any
     const int* r0 = t.texels + (static_cast<ptrdiff_t>(by0) << t.shift) + bx;
     const int* r1 = t.texels + (static_cast<ptrdiff_t>(by1) << t.shift) + bx;
@@ -140,6 +149,18 @@ KV_AVX512 inline bool FetchRow(const Tex16& t, bool flatRows, bool full, Mask li
     *t10 = _mm512_permutexvar_epi32(d, Load(r0 + 1));
     *t01 = _mm512_permutexvar_epi32(d, Load(r1));
     *t11 = _mm512_permutexvar_epi32(d, Load(r1 + 1));
+    // A lane on the row below has it within the texture (rows are wrapped or clamped), so the row read
+    // exists whenever such a lane does.
+    if (down0) {
+        const int* below = r0 + (1 << t.shift);
+        *t00 = _mm512_mask_permutexvar_epi32(*t00, down0, d, Load(below));
+        *t10 = _mm512_mask_permutexvar_epi32(*t10, down0, d, Load(below + 1));
+    }
+    if (down1) {
+        const int* below = r1 + (1 << t.shift);
+        *t01 = _mm512_mask_permutexvar_epi32(*t01, down1, d, Load(below));
+        *t11 = _mm512_mask_permutexvar_epi32(*t11, down1, d, Load(below + 1));
+    }
     return true;
 }
 
@@ -163,7 +184,7 @@ KV_AVX512 inline Halves Sample(const Tex16& t, bool flatRows, bool full, Mask li
             y0 = Address(iv, t.mh, t.wrapV), y1 = Address(iv1, t.mh, t.wrapV);
         }
         V p00, p10, p01, p11;
-        if (!FetchRow<bothWrap>(t, flatRows, full, live, x0, x1, y0, y1, &p00, &p10, &p01, &p11)) {
+        if (!FetchRows<bothWrap>(t, flatRows, full, live, x0, x1, y0, y1, &p00, &p10, &p01, &p11)) {
             const V r0 = _mm512_sll_epi32(y0, t.log2w), r1 = _mm512_sll_epi32(y1, t.log2w);
             p00 = Gather(t, _mm512_add_epi32(r0, x0));
             p10 = Gather(t, _mm512_add_epi32(r0, x1));
@@ -315,14 +336,18 @@ KV_AVX512 void Span16(const Pipeline& p, const SpanSetup& a, int x, int y, int n
                                                   _mm512_slli_epi32(Colour(Value<Perspective>(ca, cax, k, w)), 16)),
                                   difWhiteGa);
         }
-        Halves t{white, white};
+        Halves t{white, white};  // no texture: opaque white
         if constexpr (Tex != FastTex::None)
             t = Sample<Tex>(tex, flatV, full, live, Coord(Value<Perspective>(tu, tux, k, w)),
                             flatV ? vFlat : Coord(Value<Perspective>(tv, tvx, k, w)));
-        // Texture x diffuse; a white diffuse side leaves the texture as it is (x * 255 / 255 is x).
-        V br = _mm512_or_si512(t.br, texWhiteBr), ga = _mm512_or_si512(t.ga, texWhiteGa);
-        if (!whiteBr) br = Div255(_mm512_mullo_epi16(br, dBr));
-        if (!whiteGa) ga = Div255(_mm512_mullo_epi16(ga, dGa));
+        // Texture x diffuse; a white side leaves the other as it is (x * 255 / 255 is x): the diffuse
+        // colour where there is no texture, the texture where the diffuse colour is white.
+        V br = dBr, ga = dGa;
+        if constexpr (Tex != FastTex::None) {
+            br = _mm512_or_si512(t.br, texWhiteBr), ga = _mm512_or_si512(t.ga, texWhiteGa);
+            if (!whiteBr) br = Div255(_mm512_mullo_epi16(br, dBr));
+            if (!whiteGa) ga = Div255(_mm512_mullo_epi16(ga, dGa));
+        }
         // The source alpha in both halves, for blending (taken before fog).
         const V sa = Both(_mm512_srli_epi32(ga, 16));
         if (fog) {
