@@ -15,6 +15,9 @@
 #include "host/Gfx_wide_local.h"
 
 #define KV_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2")))
+// The helpers of the pixel loop are inlined whatever their size: a call would pass its vectors through
+// memory.
+#define KV_AVX512_INLINE KV_AVX512 __attribute__((always_inline)) inline
 
 namespace host {
 namespace {
@@ -121,7 +124,7 @@ KV_AVX512 inline V Load(const int* p) {
 // Wrapping both axes, a left column left of the last one has its right neighbour next to it, so only
 // clamped textures check that; a span whose v does not change (flatRows) is on one pair of rows.
 template <bool Wrapped>
-KV_AVX512 inline bool FetchRows(const Tex16& t, bool flatRows, bool full, Mask live, V x0, V x1, V y0, V y1,
+KV_AVX512_INLINE bool FetchRows(const Tex16& t, bool flatRows, bool full, Mask live, V x0, V x1, V y0, V y1,
                                 V* t00, V* t10, V* t01, V* t11) {
     int bx = Lane0(x0), by0 = Lane0(y0), by1 = Lane0(y1);
     if (full) {
@@ -165,7 +168,7 @@ KV_AVX512 inline bool FetchRows(const Tex16& t, bool flatRows, bool full, Mask l
 }
 
 template <FastTex Tex>
-KV_AVX512 inline Halves Sample(const Tex16& t, bool flatRows, bool full, Mask live, V u, V v) {
+KV_AVX512_INLINE Halves Sample(const Tex16& t, bool flatRows, bool full, Mask live, V u, V v) {
     const V iu = _mm512_srai_epi32(u, 8), iv = _mm512_srai_epi32(v, 8);
     constexpr bool bothWrap = Tex == FastTex::PointWrap || Tex == FastTex::BilinearWrap;
     if constexpr (Tex == FastTex::Point || Tex == FastTex::PointWrap) {
