@@ -9,8 +9,10 @@
 
 // The compiler's 512-bit intrinsics start some results from a deliberately undefined vector, which GCC 12
 // reports as (maybe) uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 
 #include "host/Gfx_wide_local.h"
 
