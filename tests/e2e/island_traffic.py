@@ -16,10 +16,10 @@ moved along it between the two.
 Two more runs activate the E.M.A. scouts (two jeeps the mission leaves out), hold the G.A. patrol at the
 outpost and put the player into a scout; the task force stays at the base. In the run "lane" the player
 sits in the jeep parked on the cars' lane: at LANE the car that reached it stands right behind it, blocked,
-its horn and flash signals running (an armed blocker), and the other car stands behind that one, blocked
-and silent (an unarmed blocker); the other scout, standing on the road short of the
-outpost guns' reach, has not been fired at. In the run "outpost" the player drives that other jeep toward
-the outpost: at OUTPOST an emplacement within reach of it has fired (its ammunition is down).
+its horn and flash signals running and its flashers lit (an armed blocker), and the other car stands
+behind that one, blocked and silent (an unarmed blocker); the other scout, standing on the road short of
+the outpost guns' reach, has not been fired at. In the run "outpost" the player drives that other jeep
+toward the outpost: at OUTPOST an emplacement within reach of it has fired (its ammunition is down).
 
 usage: island_traffic.py KARVONEL DEMO_DIR INPUT_MENU
 """
@@ -42,8 +42,10 @@ START = (17, 40)
 # speed), the train's running flag, the search light's lighting (its "on" byte) after its turret, and the
 # size of the search light's form.
 CAR_SPEED = 584 + 4
-# The car drive's horn and lights counters (-1 while silent) and its "blocked" byte; the emplacement's gun
+# The car's flashers' level (0..255, falling by 10 a tick once the lights key is let go); the car drive's
+# horn and lights counters (-1 while silent) and its "blocked" byte; the emplacement's gun
 # (its ammunition, then its capacity) and the size of its form; the gun's longest reach in world units.
+CAR_FLASH = 576
 CAR_HORN, CAR_LIGHTS, CAR_BLOCKED = 584 + 88, 584 + 92, 584 + 123
 GUN_AMMO, GUN_FORM = 652, 652 + 76
 GUN_REACH = 320000
@@ -153,8 +155,9 @@ def scouts(lane, outpost, lane_z):
     (jeep, _), (far, _) = units(lane, "EMA_Scouts")
     cars = units(lane, "Island_Traffic")
     print("lane: the parked jeep at %s; the cars at %s" % (tiles(jeep), "; ".join(
-        "%s (speed %d, blocked %d, horn %d, lights %d)" % (tiles(w), word(f, CAR_SPEED), f[CAR_BLOCKED],
-                                                           word(f, CAR_HORN), word(f, CAR_LIGHTS)) for w, f in cars)))
+        "%s (speed %d, blocked %d, horn %d, lights %d, flash %d)" % (
+            tiles(w), word(f, CAR_SPEED), f[CAR_BLOCKED], word(f, CAR_HORN), word(f, CAR_LIGHTS), word(f, CAR_FLASH))
+        for w, f in cars)))
     if abs(jeep[2] / TILE - lane_z) > 0.2:
         failed.append("lane: the scout's jeep is not on the cars' lane (%s)" % tiles(jeep))
     # The car that reached the jeep: the nearest behind it on the lane (the cars drive toward the higher x).
@@ -166,7 +169,7 @@ def scouts(lane, outpost, lane_z):
         if gap > 2 * TILE or abs(word(car, CAR_SPEED)) > 30 or car[CAR_BLOCKED] != 1:
             failed.append("lane: the car behind the jeep has not stopped for it (%.2f tiles back, speed %d)"
                           % (gap / TILE, word(car, CAR_SPEED)))
-        if word(car, CAR_HORN) < 0 or word(car, CAR_LIGHTS) < 0:
+        if word(car, CAR_HORN) < 0 or word(car, CAR_LIGHTS) < 0 or word(car, CAR_FLASH) <= 0:
             failed.append("lane: the car behind the armed jeep neither honks nor flashes")
         queue = [(w, f) for w, f in cars if f is not car]
         if len(queue) != 1:
@@ -175,7 +178,7 @@ def scouts(lane, outpost, lane_z):
             (w, f), = queue
             if not 0 < jeep[0] - gap - w[0] < 2 * TILE or abs(word(f, CAR_SPEED)) > 30 or f[CAR_BLOCKED] != 1:
                 failed.append("lane: the other car has not stopped behind the first (at %s)" % tiles(w))
-            if word(f, CAR_HORN) >= 0 or word(f, CAR_LIGHTS) >= 0:
+            if word(f, CAR_HORN) >= 0 or word(f, CAR_LIGHTS) >= 0 or word(f, CAR_FLASH) != 0:
                 failed.append("lane: the other car honks or flashes at the unarmed car ahead")
     emplacements = guns(lane)
     print("lane: the other jeep at %s; the emplacements' ammunition %s, %s tiles from it" % (
