@@ -361,8 +361,8 @@ void AddScouts(datakit::WorldFile& w) {
     datakit::WorldAUDef scouts;
     scouts.name = "EMA_Scouts";
     scouts.abstractClan = 0;
-    // The road's last leg, from the ford toward the outpost, 0.4 of the way along.
-    const P from{0.70, 0.545}, to{0.80, 0.30};
+    // The road's last leg, from beyond the ford to the outpost, 0.4 of the way along.
+    const P from = kRoad.pts[kRoad.pts.size() - 2], to = kRoad.pts.back();
     const double x = (from.u + 0.4 * (to.u - from.u)) * kTiles, z = (from.v + 0.4 * (to.v - from.v)) * kTiles;
     // A heading h faces (-cos h, -sin h) in x and z.
     double heading = std::atan2(-(to.v - from.v), -(to.u - from.u));
