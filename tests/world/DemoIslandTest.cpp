@@ -68,11 +68,11 @@ TEST(DemoIsland, TheIslandReadsBackWithItsPlaces) {
     ASSERT_NE(WorldSkyCell, nullptr);
     EXPECT_EQ(WorldSkyCell->lateralCount, 11);
     EXPECT_NE(FindQZWDChunk(kChunkAUDef7, 1), nullptr);
-    ASSERT_EQ(AUDefCount, 16);
+    ASSERT_EQ(AUDefCount, 17);
     for (const char* au : {"EMA_TaskForce", "GA_Outpost", "EMA_Helipad", "EMA_Base", "GA_Buildings", "Island_Scenery",
                            "EMA_BaseGate", "EMA_NavPoints", "EMA_DataPoint", "GA_RiverPatrol", "GA_Helipad",
                            "EMA_Hovercraft", "Island_Traffic", "Island_Railway", "GA_OutpostGuns",
-                           "GA_OutpostTank"})
+                           "GA_OutpostTank", "EMA_Scouts"})
         EXPECT_NE(NamedAUDef(au), nullptr) << au;
 
     auto ground = [&](int32_t x, int32_t z) {
