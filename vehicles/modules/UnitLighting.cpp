@@ -46,8 +46,8 @@ int PositionBlocked(const int32_t pos[3]) {
 
 void AddLights(UnitLighting* l) {
     if (!dynamic_lighting && !l->beam) return;
-    if (l->nearLight) AddActiveLight(l->nearLight, l->beam ? kFarLightKind : kNearLightKind);
-    if (l->farLight) AddActiveLight(l->farLight, kFarLightKind);
+    if (l->nearLight) AddActiveLight(l->nearLight, kUnitLightKind);
+    if (l->farLight) AddActiveLight(l->farLight, kUnitLightKind);
 }
 
 void RemoveLights(UnitLighting* l) {
@@ -137,6 +137,7 @@ void UnitLighting_init(UnitLighting* l, construct* con, construct* carrier, cons
     if (std::strcmp(name, "BEAM") == 0) {
         l->beam = 1;
         l->nearLight = CreatePointLight();
+        l->nearLight->rangeShift = kFarLightRange;
         for (int32_t& c : l->colour) c = 2048;
         return;
     }
@@ -153,7 +154,9 @@ void UnitLighting_init(UnitLighting* l, construct* con, construct* carrier, cons
     if (offset) std::memcpy(l->offset, offset, sizeof l->offset);
 
     l->nearLight = CreatePointLight();
+    l->nearLight->rangeShift = kNearLightRange;
     l->farLight = CreatePointLight();
+    l->farLight->rangeShift = kFarLightRange;
     const Rule* colour = FindUnitRule(con->unit, "LightColour");
     for (int c = 0; c < 3; ++c)
         l->colour[c] = colour && colour->count > c ? TruncateToInt32(colour->values[c]) : 255;

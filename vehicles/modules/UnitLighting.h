@@ -13,9 +13,12 @@ struct ControlInput;
 struct UnitShare;
 
 constexpr int kUnitLightBoards = 8;
-// Active-list kinds of the near and far headlight (the beam light uses the far kind).
-constexpr int kNearLightKind = 15;
-constexpr int kFarLightKind = 16;
+// Reach of the near and far headlight as a power of two (the beam light reaches as far as the far one).
+// The lights join the active list as kind 1, the kind the terrain's main pass and the constructs take, so
+// the headlights and the beam's spot light the ground they meet.
+constexpr int kNearLightRange = 15;
+constexpr int kFarLightRange = 16;
+constexpr int kUnitLightKind = 1;
 constexpr int32_t kLightRampStep = 8;     // per tick, so a full fade lasts 32 ticks
 constexpr int32_t kLightRampFull = 255;
 constexpr int32_t kHeadlightReach = 140000;  // world units probed ahead of the headlights

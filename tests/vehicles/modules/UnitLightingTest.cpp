@@ -57,8 +57,11 @@ TEST_F(UnitLightingTest, TheKeyFadesTheLightsInAndOutOverThirtyTwoTicks) {
     EXPECT_TRUE(l_.on);
     EXPECT_TRUE(IsActiveLight(l_.nearLight));
     EXPECT_TRUE(IsActiveLight(l_.farLight));
-    EXPECT_EQ(l_.nearLight->kind, kNearLightKind);
-    EXPECT_EQ(l_.farLight->kind, kFarLightKind);
+    // Both light the terrain's main pass (kind 1), the near one to half the far one's reach.
+    EXPECT_EQ(l_.nearLight->kind, kUnitLightKind);
+    EXPECT_EQ(l_.farLight->kind, kUnitLightKind);
+    EXPECT_EQ(l_.nearLight->rangeShift, kNearLightRange);
+    EXPECT_EQ(l_.farLight->rangeShift, kFarLightRange);
     Ticks(30);
     EXPECT_EQ(l_.ramp, 248);
     Tick();
@@ -108,7 +111,8 @@ TEST_F(UnitLightingTest, WithoutDynamicLightingOnlyTheBeamEntersTheActiveList) {
     EXPECT_EQ(l_.colour[0], 2048);
     Tick(true);
     EXPECT_TRUE(IsActiveLight(l_.nearLight));
-    EXPECT_EQ(l_.nearLight->kind, kFarLightKind);
+    EXPECT_EQ(l_.nearLight->kind, kUnitLightKind);
+    EXPECT_EQ(l_.nearLight->rangeShift, kFarLightRange);
 }
 
 TEST_F(UnitLightingTest, ForcedOffRestoresOnlyLightsThatWereOn) {
