@@ -42,9 +42,8 @@ FIGHT_FRAMES = 9000
 TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob", 1),
          ("EMALauncher", 1), ("EMACoolJeep", 2), ("EMACoolJeepPlain", 2), ("EMAManticor", 1), ("Car4WD", 0),
          ("Car4WD6", 0), ("GAJeep", 1), ("GALauncher", 1), ("MERCHummer", 2), ("GADTank", 2), ("GAGrand", 2),
-         ("GAHaubitze", 1), ("GAMedTank", 2), ("MERCTank", 2), ("GunBoat", 0), ("SpeedBoat", 0), ("GAViper", 2),
+         ("GAHaubitze", 1), ("GAMedTank", 2), ("MERCTank", 2), ("GunBoat", 1), ("SpeedBoat", 0), ("GAViper", 2),
          ("EMAHover", 1), ("GAAmph", 2), ("Car", 0), ("CruiserCannon", 1)]
-# (the gun boat fires, but its shots miss the lake's dummy: its hit is not asked until that is found)
 # The wheeled types steer by a wheel lock that builds up slowly, the boats by a bank: they hold the turn key
 # longer.
 WHEELED = {"EMALauncher", "EMACoolJeep", "EMACoolJeepPlain", "EMAManticor", "Car4WD", "Car4WD6", "GAJeep",
