@@ -35,10 +35,13 @@ FixVec Cross15(const FixVec& a, const FixVec& b) {
                   Narrow((int64_t{a.x} * b.y - int64_t{a.y} * b.x) >> 15)};
 }
 
-// Moves the hull's x and z away from the corner by a sixteenth of the corner's offset.
-void PushAway(construct* con, const int32_t corner[3]) {
-    con->pos[0] = Narrow(int64_t{con->pos[0]} - ((int64_t{corner[0]} - con->pos[0]) >> 4));
-    con->pos[2] = Narrow(int64_t{con->pos[2]} - ((int64_t{corner[2]} - con->pos[2]) >> 4));
+// Takes from the level part of v (x, z) its part along the offset (dx, dz) when it points that way.
+void StopToward(int32_t v[3], int64_t dx, int64_t dz) {
+    const double along = double(v[0]) * double(dx) + double(v[2]) * double(dz);
+    const double length2 = double(dx) * double(dx) + double(dz) * double(dz);
+    if (along <= 0 || length2 <= 0) return;
+    v[0] = Narrow(int64_t{v[0]} - static_cast<int64_t>(double(dx) * along / length2));
+    v[2] = Narrow(int64_t{v[2]} - static_cast<int64_t>(double(dz) * along / length2));
 }
 
 }  // namespace
@@ -143,16 +146,9 @@ int OverLand(int32_t ground, int32_t x, int32_t z) {
 int PushBackFromCorner(construct* con, const int32_t corner[3], uint32_t flags, uint8_t blockTest,
                        uint32_t blockedMask) {
     if (!blockTest || !(flags & blockedMask)) return 0;
-    PushAway(con, corner);
+    con->pos[0] = Narrow(int64_t{con->pos[0]} - ((int64_t{corner[0]} - con->pos[0]) >> 4));
+    con->pos[2] = Narrow(int64_t{con->pos[2]} - ((int64_t{corner[2]} - con->pos[2]) >> 4));
     return 1;
-}
-
-void StopToward(int32_t v[3], int64_t dx, int64_t dz) {
-    const double along = double(v[0]) * double(dx) + double(v[2]) * double(dz);
-    const double length2 = double(dx) * double(dx) + double(dz) * double(dz);
-    if (along <= 0 || length2 <= 0) return;
-    v[0] = Narrow(int64_t{v[0]} - static_cast<int64_t>(double(dx) * along / length2));
-    v[2] = Narrow(int64_t{v[2]} - static_cast<int64_t>(double(dz) * along / length2));
 }
 
 int PushOffShore(construct* con, uint8_t blockTest, uint32_t blockedMask, const ShoreRule& rule) {

@@ -102,8 +102,6 @@ struct ShoreRule {
 // car): each contact corner, measured from the pose at the start of the pass, pushes back by the ground
 // flags under it (and by the rule). Returns how many corners pushed.
 int PushOffShore(construct* con, uint8_t blockTest, uint32_t blockedMask, const ShoreRule& rule = {});
-// Takes from the level part of v (x, z) its part along the offset (dx, dz) when it points that way.
-void StopToward(int32_t v[3], int64_t dx, int64_t dz);
 
 // The contact pass of a ground drive: every contact corner measured from the pose at the start of the
 // pass; blocked terrain (flags & blockedMask, while blockTest) pushes the hull back; the first four
