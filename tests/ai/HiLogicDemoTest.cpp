@@ -3,7 +3,9 @@
 // E.M.A. jeep firing at it under scripted control records raises the damage variable and makes the held
 // units post attacks and fight back; a G.A. jeep firing at an E.M.A. unit makes one radio call of the player's clan; and
 // the clans' AI comes back from a saved game as it was written.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "vehicles/DemoLevel.h"
 #include "vehicles/types/EMAJeep.h"
 #include "vehicles/types/GAMedTank.h"
+#include "vehicles/types/GALgCopter.h"
 #include "world/QZEvent.h"
 #include "game/SavedGame.h"
 #include "render/Snapshot.h"
@@ -320,6 +323,44 @@ TEST_F(HiLogicWithThePlayer, TheWingmanFollowsThePlayerFromTheMissionsStart) {
     EXPECT_EQ(threadOf(PlayerUnit), kHLManual);
 }
 
+// The mission's G.A. helicopter holds the outpost, then sets out on its patrol toward the E.M.A. base: it
+// flies its way there (an aircraft that never reached a way point circled the first one for ever), comes
+// down from its cruising height to its fighting height against an E.M.A. unit, and the E.M.A. helicopter
+// holding the base rises against it; the base's units shoot it down.
+TEST_F(HiLogicOnTheIsland, TheOutpostsHelicopterFliesOutToTheBaseAndTheBasesHelicopterMeetsIt) {
+    construct* ga = UnitsOf("GA_Helipad")[0];
+    construct* ema = UnitsOf("EMA_Helipad")[0];
+    const int gaClan = ClanIndex(NamedClan("GA")), emaClan = ClanIndex(NamedClan("EMA"));
+    const auto* drive = &static_cast<GALgCopterBlock*>(ga->itfcData)->fly.drive;
+    const int32_t start[3] = {ga->pos[0], ga->pos[1], ga->pos[2]};
+    bool patrolled = false, fought = false, answered = false;
+    int32_t nearestFight = INT32_MAX;
+    // The patrol sets out 15 game minutes (seconds) after the start; the flight to the base takes about
+    // 45 seconds.
+    for (int t = 0; t < 9000 && AIRecordOf(ga, gaClan)->structure > 0; ++t) {
+        WorldTick(1, 1);
+        const AIUnitRecord* rec = AIRecordOf(ga, gaClan);
+        patrolled = patrolled || std::string(rec->text).rfind("PATROL", 0) == 0;
+        const UnitShare* share = GetUnitShare(ga);
+        if (share->target && share->target->clan == NamedClan("EMA") && drive->climbState == kClimbNormal) {
+            fought = true;
+            const int32_t off = std::abs(FlyDrive_heightAboveGround(drive) - drive->fightingHeight);
+            nearestFight = std::min(nearestFight, off);
+        }
+        answered = answered || (GetUnitShare(ema)->target == ga &&
+                                std::string(AIRecordOf(ema, emaClan)->text).rfind("ATTACK", 0) == 0);
+    }
+    EXPECT_TRUE(patrolled);
+    // It left the outpost for the base, some 40 tiles west and south, and was shot down there.
+    EXPECT_LE(AIRecordOf(ga, gaClan)->structure, 0);
+    EXPECT_LT(ga->pos[0], start[0] - 20 * 65536);
+    EXPECT_GT(ga->pos[2], start[2] + 20 * 65536);
+    ASSERT_TRUE(fought) << "the G.A. helicopter took no E.M.A. unit as its target";
+    EXPECT_LT(nearestFight, 3000) << "it fought from no nearer its fighting height";
+    EXPECT_TRUE(answered) << "the E.M.A. helicopter did not attack it";
+    EXPECT_GT(NamedMDVar("GA_DAMAGE_FROM_EMA")->value, 0.0f);
+}
+
 TEST_F(HiLogicOnTheIsland, TheClansAIComesBackFromASavedGameAsItWasWritten) {
     WorldTick(1, 1);
     HoldTheOutpost();
@@ -382,3 +423,4 @@ TEST_F(HiLogicDumpOnTheIsland, TheClanDumpPrintsTheThreadsAndAgentsOverTheView) 
 }
 
 }  // namespace
+
