@@ -2,6 +2,7 @@
 // hits, push and death; the placement rules; the same input giving the same world.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +23,7 @@
 #include "support/DebugCapture.h"
 #include "vehicles/DemoLevel.h"
 #include "vehicles/types/EMAJeep.h"
+#include "vehicles/types/GAJeep.h"
 #include "world/ConstructPool.h"
 #include "world/Terrain.h"
 #include "game/WorldHash.h"
@@ -54,20 +56,26 @@ void Remove(construct* c) {
 
 TEST_F(DemoLevel, BothSidesOfTheIslandAreJeepsStandingOnTheGround) {
     WorldTick(1, 1);
+    // The two jeep types share the block's layout (head, lighting, turret, wheel drive, sensor, gun,
+    // directory): the checks below read both through the E.M.A. jeep's.
+    static_assert(sizeof(GAJeepBlock) == sizeof(EMAJeepBlock));
+    static_assert(offsetof(GAJeepBlock, directory) == offsetof(EMAJeepBlock, directory));
     const struct {
         const char* au;
         const char* clan;
-        const char* directory;  // the G.A. patrol's jeeps are the E.M.A. jeep's make in G.A. colours
-    } sides[] = {{"EMA_TaskForce", "EMA", "Objects\\ema\\jeep"}, {"GA_Outpost", "GA", "Objects\\ga\\patroljeep"}};
+        const char* directory;
+        ItfcProc itfc;
+        int parts;  // the E.M.A. jeep: body parts; the G.A. jeep: turret, four struts and four wheels
+    } sides[] = {{"EMA_TaskForce", "EMA", "Objects\\ema\\jeep", EMAJeep_itfc, 3},
+                 {"GA_Outpost", "GA", "Objects\\ga\\jeep", GAJeep_itfc, kGAJeepParts}};
     // The outpost holds a hover glider and a walker beside its two jeeps.
     EXPECT_EQ(UnitsOf("GA_Outpost").size(), 4u);
     for (const auto& side : sides) {
         std::vector<construct*> units;
         for (construct* c : UnitsOf(side.au))
-            if (c->itfc == EMAJeep_itfc) units.push_back(c);
+            if (c->itfc == side.itfc) units.push_back(c);
         ASSERT_EQ(units.size(), 2u) << side.au;
         for (construct* c : units) {
-            EXPECT_EQ(c->itfc, EMAJeep_itfc);
             EXPECT_TRUE(c->flags & kConstructPlaced);
             EXPECT_TRUE(c->flags & kConActive);
             EXPECT_TRUE(c->flags & kConBusy);
@@ -78,7 +86,7 @@ TEST_F(DemoLevel, BothSidesOfTheIslandAreJeepsStandingOnTheGround) {
             EXPECT_STREQ(c->clan->name, side.clan);
             // Placed on the ground; the wheels then rest it on its contact corners.
             EXPECT_NEAR(c->pos[1], GroundHeight(CurrentMatrix, c->pos, 0, 0, nullptr), 200) << side.au;
-            EXPECT_EQ(c->subCount, 3);
+            EXPECT_EQ(c->subCount, side.parts);
             EXPECT_EQ(c->collisionClass, 255);
             EXPECT_EQ(c->sampleCornerCount, 4);
             const EMAJeepBlock* b = JB(c);
@@ -470,7 +478,7 @@ uint64_t ScriptedRun(DemoLevel* level, int ticks) {
     uint64_t hash = WorldStateHash(&count);
     for (const char* au : {"EMA_TaskForce", "GA_Outpost"})
         for (construct* c : DemoLevel::UnitsOf(au)) {
-            if (c->itfc != EMAJeep_itfc) continue;  // the outpost's glider
+            if (c->itfc != EMAJeep_itfc && c->itfc != GAJeep_itfc) continue;  // the outpost's glider
             const EMAJeepBlock* b = JB(c);
             const int32_t words[] = {b->head.state.shield, b->head.state.structure, b->head.state.energy,
                                      b->head.look[0], b->head.look[1], b->head.look[2], b->head.unit.status,
