@@ -2,6 +2,7 @@
 // hits, push and death; the placement rules; the same input giving the same world.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "world/ConstructPool.h"
 #include "world/Terrain.h"
 #include "game/WorldHash.h"
+#include "tools/mkdemo/Demo.h"
 
 namespace {
 
@@ -342,6 +344,66 @@ TEST_F(DemoLevel, HitsPushAndOnlyHostileOnesDamage) {
             EXPECT_EQ(b->head.unit.status, 0) << c.name;
     }
     me->clan = friendly->clan = own;
+}
+
+// A driven jeep whose gun stays level (no aim input) hits a hostile jeep standing ahead of it on the same
+// flat ground, at short range and near the gun's best range: the muzzles sit low enough for the level
+// shot to meet the other jeep, whichever side's make fires and whichever is hit.
+TEST_F(DemoLevel, AJeepsLevelGunHitsAHostileJeepStandingAheadOnFlatGround) {
+    const mkdemo::DemoPlace base = mkdemo::DemoIslandPlace("ema_base");
+    construct* emaJeep = UnitsOf("EMA_TaskForce")[0];
+    construct* gaJeep = UnitsOf("GA_Outpost")[0];
+    construct* emaTarget = UnitsOf("EMA_TaskForce")[1];
+    construct* gaTarget = UnitsOf("GA_Outpost")[1];
+    ASSERT_EQ(gaJeep->itfc, GAJeep_itfc);
+    ASSERT_EQ(gaTarget->itfc, GAJeep_itfc);
+    // The mission's other units leave the world: none of them may fire into the scene or stand in it.
+    for (const char* au : {"EMA_TaskForce", "GA_Outpost", "EMA_Helipad", "GA_Helipad", "EMA_Hovercraft", "GA_OutpostTank",
+                           "GA_OutpostGuns", "Island_Traffic", "Island_Railway", "GA_RiverPatrol", "GA_OutpostLauncher"})
+        for (construct* c : UnitsOf(au))
+            if (c != emaJeep && c != gaJeep && c != emaTarget && c != gaTarget)
+                CallItfc(c, ItfcMethod::UNPLACE, reinterpret_cast<uintptr_t>(c->pos));
+    // Stands the jeep on the ground at x (the base's z), facing +x.
+    auto stand = [&](construct* c, int32_t x) {
+        c->pos[0] = x;
+        c->pos[2] = base.z;
+        c->pos[1] = GroundHeight(CurrentMatrix, c->pos, 0, 0, nullptr) + 2000;
+        const int32_t alongX[9] = {0, 0, -32767, 0, 32767, 0, 32767, 0, 0};
+        std::memcpy(c->orient, alongX, sizeof alongX);
+        std::memcpy(JB(c)->head.unit.lastPos, c->pos, sizeof c->pos);
+        CallItfc(c, ItfcMethod::GROUNDCHANGED);
+    };
+    const struct {
+        construct* shooter;
+        construct* target;
+        int32_t distance;
+    } cases[] = {{gaJeep, emaTarget, 15000}, {gaJeep, emaTarget, 50000}, {emaJeep, gaTarget, 15000}, {emaJeep, gaTarget, 50000}};
+    for (const auto& c : cases) {
+        const char* name = reinterpret_cast<const char*>(CallItfc(c.shooter, ItfcMethod::GETNAME));
+        SCOPED_TRACE(std::string(name) + " at " + std::to_string(c.distance));
+        // Everyone else far off along z; the target ahead of the shooter, facing away (its own shots go away).
+        int32_t away = 200000;
+        for (construct* other : {emaJeep, gaJeep, emaTarget, gaTarget})
+            if (other != c.shooter && other != c.target) {
+                stand(other, base.x);
+                other->pos[2] += (away += 30000);
+                CallItfc(other, ItfcMethod::GROUNDCHANGED);
+            }
+        stand(c.shooter, base.x - c.distance / 2);
+        stand(c.target, base.x + c.distance / 2);
+        for (construct* u : {emaJeep, gaJeep, emaTarget, gaTarget}) Drive(u);
+        // The jeeps come to rest on their wheels, the gun's delay runs out.
+        Run(40, ControlInput{});
+        StateRecord& target = JB(c.target)->head.state;
+        target.shield = JB(c.target)->head.maxima.shield;
+        target.structure = JB(c.target)->head.maxima.structure;
+        const int32_t before = target.shield + target.structure;
+        const int32_t level = JB(c.shooter)->turret.pitch;
+        // The bullets fly 3000 a tick: 50000 takes 17 ticks.
+        Run(40, Keys({kKeyFire1}));
+        EXPECT_EQ(JB(c.shooter)->turret.pitch, level) << "the gun kept its pitch";
+        EXPECT_LT(target.shield + target.structure, before) << "the level shots hit the jeep ahead";
+    }
 }
 
 TEST_F(DemoLevel, SelfDestructKillsOnlyWhileRecordingAndTheDeadJeepLeavesTheWorld) {
