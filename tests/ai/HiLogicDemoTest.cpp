@@ -258,7 +258,7 @@ TEST_F(HiLogicOnTheIsland, AKillIsCalledInOnceByTheUnitThatMadeItNamingTheVictim
     };
     const Case cases[] = {
         {"an E.M.A. jeep kills a G.A. jeep", "GA_Outpost", "EMA", "EMAJeep", "G.A. Jeep destroyed."},
-        {"a G.A. jeep kills an E.M.A. jeep", "EMA_TaskForce", "GA", "GAPatrolJeep", ""},
+        {"a G.A. jeep kills an E.M.A. jeep", "EMA_TaskForce", "GA", "GAJeep", ""},
     };
     for (const Case& c : cases) {
         TearDown();
