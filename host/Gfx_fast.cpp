@@ -394,11 +394,16 @@ Pipeline::SpanFn PickTex(TexMode t, BlendMode b, ZMode z) {
 }
 
 bool g_forcePairs = false;
+bool g_forceEight = false;
 
 }  // namespace
 
 void ForcePairSpans(bool on) {
     g_forcePairs = on;
+}
+
+void ForceEightPixelSpans(bool on) {
+    g_forceEight = on;
 }
 
 namespace {
@@ -461,10 +466,17 @@ bool ChooseFastShader(Pipeline* p) {
     p->fastAlpha = am;
     p->spanAffine = PickTex<false>(tm, bm, zm);
     p->spanPerspective = PickTex<true>(tm, bm, zm);
-    // Eight pixels at a time where the processor can (32-bit colour; 24-bit depth or none).
+    // Sixteen or eight pixels at a time where the processor can (32-bit colour; 24-bit depth or none).
     if (!g_forcePairs && !p->target565 && !(p->depth && p->depth16)) {
-        Pipeline::SpanFn wideAffine = WideSpanShader(false, tm, bm, zm);
-        Pipeline::SpanFn widePerspective = WideSpanShader(true, tm, bm, zm);
+        Pipeline::SpanFn wideAffine = nullptr, widePerspective = nullptr;
+        if (!g_forceEight) {
+            wideAffine = SixteenPixelSpanShader(false, tm, bm, zm);
+            widePerspective = SixteenPixelSpanShader(true, tm, bm, zm);
+        }
+        if (!wideAffine || !widePerspective) {
+            wideAffine = WideSpanShader(false, tm, bm, zm);
+            widePerspective = WideSpanShader(true, tm, bm, zm);
+        }
         if (wideAffine && widePerspective) {
             p->spanPairAffine = p->spanAffine;
             p->spanPairPerspective = p->spanPerspective;

@@ -135,8 +135,8 @@ struct Pipeline {
     SpanFn span = nullptr;
     // fast paths: the shaders for spans without and with perspective, and their colour and alpha
     SpanFn spanAffine = nullptr, spanPerspective = nullptr;
-    // the two-pixel shaders for the same states, where eight-pixel ones are in use (for the spans those
-    // leave to them)
+    // the two-pixel shaders for the same states, where eight- or sixteen-pixel ones are in use (for the
+    // spans those leave to them)
     SpanFn spanPairAffine = nullptr, spanPairPerspective = nullptr;
     FastColour fastColour = FastColour::Modulate;
     FastAlpha fastAlpha = FastAlpha::Modulate;
@@ -228,9 +228,14 @@ void ForceGeneralShader(bool on);
 // Keeps the fast paths to their two-pixel shaders even where the processor runs the eight-pixel ones
 // (tests compare both with the general shader).
 void ForcePairSpans(bool on);
+// Keeps the fast paths to their eight-pixel shaders even where the processor runs the sixteen-pixel ones
+// (tests compare both with the general shader).
+void ForceEightPixelSpans(bool on);
 // The eight-pixel span shader for the states (null where the processor lacks 256-bit integer vectors or
 // the states are not covered).
 Pipeline::SpanFn WideSpanShader(bool perspective, FastTex tex, FastBlend blend, FastZ z);
+// The sixteen-pixel span shader for the same states (null where the processor lacks 512-bit vectors).
+Pipeline::SpanFn SixteenPixelSpanShader(bool perspective, FastTex tex, FastBlend blend, FastZ z);
 // Span statistics: whether they are being counted, and the wrapping of a pipeline's shader that counts them.
 bool SpansCounted();
 void CountSpansOf(Pipeline* p);

@@ -3,6 +3,7 @@
 // of pixels handed to the span shader; lines and points.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "host/Gfx_local.h"
 
@@ -225,6 +226,15 @@ bool SetupTriangle(const Pipeline& p, const SetupVertex& a, const SetupVertex& b
 
 namespace {
 
+// Fills n 32-bit values: by the C library's byte fill where the value's four bytes are the same (black,
+// white, the far depth), which writes whole cache lines faster than a loop of stores.
+void Fill32(uint32_t* at, int n, uint32_t value) {
+    if (value == (value & 0xFF) * 0x01010101u)
+        std::memset(at, static_cast<int>(value & 0xFF), static_cast<size_t>(n) * 4);
+    else
+        std::fill_n(at, n, value);
+}
+
 // The rows y0 <= y < y1 of a clear's rectangle.
 void ClearRows(const Pipeline& p, const Primitive& prim, int y0, int y1) {
     const int left = prim.clear.left, width = std::max(prim.clear.right - left, 0);
@@ -234,14 +244,14 @@ void ClearRows(const Pipeline& p, const Primitive& prim, int y0, int y1) {
             if (p.target565)
                 std::fill_n(reinterpret_cast<uint16_t*>(row) + left, width, static_cast<uint16_t>(prim.clear.colour));
             else
-                std::fill_n(reinterpret_cast<uint32_t*>(row) + left, width, prim.clear.colour);
+                Fill32(reinterpret_cast<uint32_t*>(row) + left, width, prim.clear.colour);
         }
         if ((prim.clear.flags & GfxClearZBuffer) && p.depth) {
             uint8_t* row = p.depth + static_cast<ptrdiff_t>(y) * p.depthPitch;
             if (p.depth16)
                 std::fill_n(reinterpret_cast<uint16_t*>(row) + left, width, static_cast<uint16_t>(prim.clear.z16));
             else
-                std::fill_n(reinterpret_cast<uint32_t*>(row) + left, width, prim.clear.z24);
+                Fill32(reinterpret_cast<uint32_t*>(row) + left, width, prim.clear.z24);
         }
     }
 }

@@ -27,7 +27,8 @@
 // core), --cpu (one thread only, timed by the calling thread's processor time: a figure that a busy
 // shared machine disturbs less), --only first|taskforce|cockpit|fight, --no-counts, --picture PATH (each view's last frame as
 // PATH_<view>.bmp), --general (every span drawn by the general shader: the pictures the fast paths must
-// match).
+// match), --eight (the fast paths kept to their eight-pixel shaders where the processor runs sixteen-pixel
+// ones: the two compared in one build).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -310,6 +311,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
         if (std::strcmp(argv[i], "--picture") == 0 && i + 1 < argc) picture = argv[++i];
         if (std::strcmp(argv[i], "--general") == 0) host::ForceGeneralShader(true);
+        if (std::strcmp(argv[i], "--eight") == 0) host::ForceEightPixelSpans(true);
         if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &g_w, &g_h) != 2 || g_w < 64 || g_h < 64 || g_w > 4096 ||
                 g_h > 4096) {

@@ -15,6 +15,17 @@ using gfxtest::V;
 
 namespace {
 
+// The widths of the fast span shaders the tests compare with the general shader: two pixels at a time,
+// eight, and the widest the processor runs (sixteen where it has 512-bit vectors, else eight again).
+enum class SpanWidth { Pairs, Eight, Widest };
+constexpr SpanWidth kSpanWidths[] = {SpanWidth::Pairs, SpanWidth::Eight, SpanWidth::Widest};
+
+const char* UseSpanWidth(SpanWidth w) {
+    ForcePairSpans(w == SpanWidth::Pairs);
+    ForceEightPixelSpans(w == SpanWidth::Eight);
+    return w == SpanWidth::Pairs ? " pairs" : w == SpanWidth::Eight ? " eight" : " widest";
+}
+
 std::vector<GfxVertex> Quad(float x0, float y0, float x1, float y1, uint32_t diffuse, float z = 0.5f,
                             uint32_t specular = 0xFF000000u, float u0 = 0, float v0 = 0, float u1 = 1,
                             float v1 = 1) {
@@ -518,9 +529,9 @@ std::vector<uint32_t> RandomScene(int setup, PixelFormat fmt, PixelFormat zfmt) 
 }
 
 TEST(GfxPipeline, FastSpanShadersEqualTheGeneralShader) {
-    // The two-pixel shaders, and the eight-pixel ones where the processor runs them.
-    for (bool pairs : {true, false}) {
-        ForcePairSpans(pairs);
+    // The two-pixel shaders, and the eight- and sixteen-pixel ones where the processor runs them.
+    for (SpanWidth width : kSpanWidths) {
+        const char* name = UseSpanWidth(width);
         for (int setup = 0; setup < 512; setup += 7) {
             for (auto [fmt, zfmt] : {std::pair{PixelFormat::XRGB8888, PixelFormat::Z24},
                                      std::pair{PixelFormat::RGB565, PixelFormat::Z16},
@@ -529,14 +540,14 @@ TEST(GfxPipeline, FastSpanShadersEqualTheGeneralShader) {
                 ForceGeneralShader(true);
                 std::vector<uint32_t> general = RandomScene(setup, fmt, zfmt);
                 ForceGeneralShader(false);
-                ASSERT_EQ(fast, general) << "setup " << setup << (pairs ? " pairs" : " wide");
+                ASSERT_EQ(fast, general) << "setup " << setup << name;
                 int lit = 0;
                 for (uint32_t p : fast) lit += p != 0;
                 EXPECT_GT(lit, 100) << "setup " << setup;
             }
         }
     }
-    ForcePairSpans(false);
+    UseSpanWidth(SpanWidth::Widest);
 }
 
 TEST(GfxPipeline, FastSpanShadersTakeConstantColourChannelsAsTheGeneralShaderDoes) {
@@ -580,8 +591,8 @@ TEST(GfxPipeline, FastSpanShadersTakeConstantColourChannelsAsTheGeneralShaderDoe
         DeleteSurface(tex);
         return image;
     };
-    for (bool pairs : {true, false}) {
-        ForcePairSpans(pairs);
+    for (SpanWidth width : kSpanWidths) {
+        const char* name = UseSpanWidth(width);
         for (int texture : {0, 1}) {
             for (int varying = 0; varying < 16; ++varying) {
                 const std::vector<uint32_t> fast = scene(varying, texture);
@@ -589,18 +600,18 @@ TEST(GfxPipeline, FastSpanShadersTakeConstantColourChannelsAsTheGeneralShaderDoe
                 const std::vector<uint32_t> general = scene(varying, texture);
                 ForceGeneralShader(false);
                 ASSERT_EQ(fast, general) << "varying channels " << varying << (texture ? " textured" : "")
-                                         << (pairs ? " pairs" : " wide");
+                                         << name;
             }
         }
     }
-    ForcePairSpans(false);
+    UseSpanWidth(SpanWidth::Widest);
 }
 
 TEST(GfxPipeline, FastSpanShadersEqualTheGeneralShaderOnTexturesMagnifiedAtAnyAngle) {
     // A bilinear texture stretched over the target at about one texel per pixel or less, turned by every
     // angle in steps of 15 degrees, wrapped and clamped: the spans cross the texture's rows and columns
-    // both ways, so the eight-pixel shaders fetch their texels from rows or gather them; every way must
-    // give the general shader's pixels.
+    // both ways, so the eight- and sixteen-pixel shaders fetch their texels from rows or gather them;
+    // every way must give the general shader's pixels.
     auto scene = [](int degrees, double scale, bool clamp) {
         Target t(72, 40);
         GfxDevice* d = t.device;
@@ -623,18 +634,22 @@ TEST(GfxPipeline, FastSpanShadersEqualTheGeneralShaderOnTexturesMagnifiedAtAnyAn
         DeleteSurface(tex);
         return image;
     };
-    for (bool clamp : {false, true}) {
-        for (double scale : {0.1, 0.3, 0.7, 1.0}) {
-            for (int degrees = 0; degrees < 360; degrees += 15) {
-                const std::vector<uint32_t> fast = scene(degrees, scale, clamp);
-                ForceGeneralShader(true);
-                const std::vector<uint32_t> general = scene(degrees, scale, clamp);
-                ForceGeneralShader(false);
-                ASSERT_EQ(fast, general) << degrees << " degrees, " << scale << " texels per pixel"
-                                         << (clamp ? ", clamped" : ", wrapped");
+    for (SpanWidth width : kSpanWidths) {
+        const char* name = UseSpanWidth(width);
+        for (bool clamp : {false, true}) {
+            for (double scale : {0.1, 0.3, 0.7, 1.0}) {
+                for (int degrees = 0; degrees < 360; degrees += 15) {
+                    const std::vector<uint32_t> fast = scene(degrees, scale, clamp);
+                    ForceGeneralShader(true);
+                    const std::vector<uint32_t> general = scene(degrees, scale, clamp);
+                    ForceGeneralShader(false);
+                    ASSERT_EQ(fast, general) << degrees << " degrees, " << scale << " texels per pixel"
+                                             << (clamp ? ", clamped" : ", wrapped") << name;
+                }
             }
         }
     }
+    UseSpanWidth(SpanWidth::Widest);
 }
 
 TEST(GfxPipeline, ClearsBetweenDrawsKeepTheirPlaceOnEveryThreadCount) {

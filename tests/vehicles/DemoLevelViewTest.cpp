@@ -17,6 +17,7 @@
 #include "game/Level.h"
 #include "render/Sky.h"
 #include "render/Snapshot.h"
+#include "objects/UnitShare.h"
 #include "vehicles/types/SearchLight.h"
 
 namespace kvtest {
@@ -131,8 +132,12 @@ TEST_F(DemoLevelView, ACarOnTheRoad) {
 }
 
 // At night, with the G.A. clan's search light flag set, the outpost's search light switches its light on
-// (it looks every 512 ticks); the camera on it at night. (Its beam's spot on the ground does not show in
-// this view: the light stands held, its barrel level, and its beam meets no ground within its reach.)
+// (it looks every 512 ticks). Then ordered to look at a point on the rising ground south of the outpost,
+// three and a half tiles away (the order comes once the light is on: the mission's hold order, taken in the
+// first ticks, points it at its own place), it swings its barrel there and its beam meets the ground at that
+// point. The camera on it at night, the light turned toward the point. (The spot itself does not show: the
+// beam's point light is one of the unit lights, which light constructs near them but not the terrain, and it
+// lies outside this close view.)
 TEST_F(DemoLevelView, TheLitSearchLightAtNight) {
     construct* light = nullptr;
     for (construct* c : UnitsOf("GA_OutpostGuns"))
@@ -144,6 +149,15 @@ TEST_F(DemoLevelView, TheLitSearchLightAtNight) {
     NamedClan("GA")->searchLight = 1;
     for (int t = 0; t < 520; ++t) WorldTick(1, 1);
     EXPECT_EQ(static_cast<SearchLightBlock*>(light->itfcData)->lighting.on, 1);
+    const UnitShare* rec = GetUnitShare(light);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->beamLit, 0) << "the light, level and facing west over the outpost, lights something";
+    const int32_t spot[3] = {light->pos[0], 0, light->pos[2] + 7 * 65536 / 2};
+    SetUnitAimPoint(light, spot, 0);
+    for (int t = 0; t < 60; ++t) WorldTick(1, 1);
+    EXPECT_EQ(rec->beamLit, 1) << "the beam meets no ground";
+    EXPECT_NEAR(rec->beamPoint[0], spot[0], 20000);
+    EXPECT_NEAR(rec->beamPoint[2], spot[2], 20000);
     Attach(light);
     CompareWithReference("demo_level_search_light_at_night", 160, 120, Snapshot());
 }

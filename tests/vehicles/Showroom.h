@@ -11,7 +11,6 @@
 #include <functional>
 #include <string>
 
-#include "ai/AUDef.h"
 #include "ai/Clan.h"
 #include "objects/UnitRecord.h"
 #include "support/Fatal.h"
@@ -84,19 +83,9 @@ public:
     static construct* Ours(const K& k) {
         return Unit("Showroom_EMA", k.name);
     }
-    // The G.A. group's unit of the type; for a type the task force alone holds, its test lane's unit (the
-    // lane placed for it).
     template <typename K>
     static construct* Theirs(const K& k) {
-        for (construct* c : UnitsOf("Showroom_GA"))
-            if (std::strcmp(NameOf(c), k.name) == 0) return c;
-        const std::string lane = std::string("Test_") + k.name;
-        if (UnitsOf(lane.c_str()).empty())
-            if (AUDef* def = NamedAUDef(lane.c_str())) {
-                if (!def->pool) AUDef_itfc(def, ItfcMethod::CREATE);
-                AUDef_itfc(def, ItfcMethod::PLACE);
-            }
-        return Unit(lane.c_str(), k.name);
+        return Unit("Showroom_GA", k.name);
     }
     // One tick of the unit alone, with the records given (its busy level's time step).
     static void TickOnce(construct* c, const ControlInput& before, const ControlInput& now) {

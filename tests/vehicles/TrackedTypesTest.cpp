@@ -90,12 +90,9 @@ TEST_F(Showroom, BothSidesHoldEveryTypeAndTheWreckBurns) {
             const std::vector<construct*> more = UnitsOf((std::string(au) + group).c_str());
             units.insert(units.end(), more.begin(), more.end());
         }
-        // The G.A. howitzer stands in the task force only.
-        const bool ga = std::strcmp(au, "Showroom_GA") == 0;
-        ASSERT_EQ(units.size(), size_t(rowCount - (ga ? 1 : 0))) << au;
+        ASSERT_EQ(units.size(), size_t(rowCount)) << au;
         for (int i = 0; i < rowCount; ++i)
-            EXPECT_EQ(std::count_if(units.begin(), units.end(), [&](const construct* u) { return u->itfc == rows[i].itfc; }),
-                      ga && std::strcmp(rows[i].name, "GAHaubitze") == 0 ? 0 : 1)
+            EXPECT_EQ(std::count_if(units.begin(), units.end(), [&](const construct* u) { return u->itfc == rows[i].itfc; }), 1)
                 << au << " " << rows[i].name;
         for (construct* c : units) {
             EXPECT_TRUE(c->flags & kConstructPlaced);
@@ -462,6 +459,57 @@ TEST_F(Showroom, TheHowitzerFiresWhenFacingTheTargetAndItsShellFallsNearIt) {
             CallItfc(c, ItfcMethod::STEERAI, reinterpret_cast<uintptr_t>(&in));
             EXPECT_EQ(InputKeyDown(in, kKeyFire1), cs.fire);
             EXPECT_EQ(drive->aligned, cs.side == 0 ? 1 : 0);
+            SetUnitTarget(c, nullptr, 0, 0);
+        }
+    }
+}
+
+// Both howitzers: the AI's probe nudges the gun one turn step a tick toward the target's range, and the
+// gun elevates slowly enough that the probed shell settles within reach of the target and the AI fires
+// (a gun that turned a large step each tick swung past the range on every nudge and never fired).
+TEST_F(Showroom, AnAIHowitzerSettlesItsGunOnTheTargetsRangeAndFires) {
+    const struct {
+        const char* type;
+        size_t turret, weapon;
+    } howitzers[] = {
+        {"EMAHaubitze", offsetof(EMAHaubitzeBlock, turret), offsetof(EMAHaubitzeBlock, weapon0)},
+        {"GAHaubitze", offsetof(GAHaubitzeBlock, turret), offsetof(GAHaubitzeBlock, weapon0)},
+    };
+    const double ranges[] = {2.5, 5.0};  // tiles ahead of the hull, on the ground
+    for (const auto& h : howitzers) {
+        construct* c = Unit("Showroom_EMA", h.type);
+        const WeaponTurret* turret = At<WeaponTurret>(c, h.turret);
+        PjtThrower* weapon = At<PjtThrower>(c, h.weapon);
+        construct* t = Unit("Showroom_GA", "EMAJeep");
+        for (const double range : ranges) {
+            SCOPED_TRACE(std::string(h.type) + " at " + std::to_string(range) + " tiles");
+            UnitShare* rec = GetUnitShare(c);
+            const int32_t along = int32_t(range * 65536);
+            t->pos[0] = c->pos[0] + int32_t((int64_t(c->orient[6]) * along) >> 15);
+            t->pos[2] = c->pos[2] + int32_t((int64_t(c->orient[8]) * along) >> 15);
+            t->pos[1] = GroundHeight(CurrentMatrix, t->pos, 0, 0, nullptr);
+            const HeldThreat held(c, t);
+            SetUnitTarget(c, t, 1, 0);
+            rec->detect.con = t;
+            rec->detect.flags = 0;
+            std::memcpy(rec->detect.pos, t->pos, sizeof t->pos);
+            const FixVec gun{c->subs[0]->pos[0], c->subs[0]->pos[1], c->subs[0]->pos[2]};
+            const FixVec aim{t->pos[0], t->pos[1], t->pos[2]};
+            rec->detect.distance = Distance3F(&gun, &aim);
+            weapon->fireDelayCounter = 0;
+            ControlInput before{}, now{};
+            int firedAt = -1;
+            // Eight seconds of ticks at the unit's time step: the gun reaches any of these ranges in fewer.
+            for (int i = 0; i < 400 && firedAt < 0; ++i) {
+                now = ControlInput{};
+                CallItfc(c, ItfcMethod::STEERAI, reinterpret_cast<uintptr_t>(&now));
+                if (InputKeyDown(now, kKeyFire1)) firedAt = i;
+                else TickOnce(c, before, now);
+                before = now;
+            }
+            EXPECT_GE(firedAt, 0) << "the probed fall stays " << (turret->impactDistance - turret->aimDistance)
+                                  << " from the target's range";
+            EXPECT_LT(std::abs(turret->impactDistance - turret->aimDistance), 10000);
             SetUnitTarget(c, nullptr, 0, 0);
         }
     }

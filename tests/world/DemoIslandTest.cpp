@@ -69,11 +69,11 @@ TEST(DemoIsland, TheIslandReadsBackWithItsPlaces) {
     ASSERT_NE(WorldSkyCell, nullptr);
     EXPECT_EQ(WorldSkyCell->lateralCount, 11);
     EXPECT_NE(FindQZWDChunk(kChunkAUDef7, 1), nullptr);
-    ASSERT_EQ(AUDefCount, 17);
+    ASSERT_EQ(AUDefCount, 18);
     for (const char* au : {"EMA_TaskForce", "GA_Outpost", "EMA_Helipad", "EMA_Base", "GA_Buildings", "Island_Scenery",
                            "EMA_BaseGate", "EMA_NavPoints", "EMA_DataPoint", "GA_RiverPatrol", "GA_Helipad",
                            "EMA_Hovercraft", "Island_Traffic", "Island_Railway", "GA_OutpostGuns",
-                           "GA_OutpostTank", "GA_OutpostLauncher"})
+                           "GA_OutpostTank", "EMA_Scouts", "GA_OutpostLauncher"})
         EXPECT_NE(NamedAUDef(au), nullptr) << au;
     // The outpost's G.A. jeeps and its launcher (a group of its own) stand on the outpost's level ground.
     const mkdemo::DemoPlace outpost = mkdemo::DemoIslandPlace("ga_outpost");

@@ -45,9 +45,6 @@ bool IsBoat(const std::string& type) { return type == "GunBoat" || type == "Spee
 // The hovercraft start on the water beside the boats (a tile to the west on the lake, to the east on the
 // sea), in the boats' action units; their test lane is the boats' (they may leave the water for the land).
 bool IsHover(const std::string& type) { return type == "EMAHover" || type == "GAAmph"; }
-// The G.A. howitzer stands in the task force (and its test lane) only: with one in the G.A. group too the
-// sides' fight did not end.
-bool TaskForceOnly(const std::string& type) { return type == "GAHaubitze"; }
 // The standing units cannot go to the fight either: each side's stand behind its row.
 bool IsStanding(const std::string& type) { return type == "CruiserCannon" || type == "SearchLight"; }
 // The civilian vehicles drive their tracks across the island: each side's on a road band of its own
@@ -162,7 +159,7 @@ void AddShowroomUnits(datakit::WorldFile& w) {
             continue;
         }
         ema.lists[0].push_back({type, 100, Place(19.0, 44.7 + apart * z, kFacingPlusX), std::nullopt});
-        if (!TaskForceOnly(type)) ga.lists[1].push_back({type, 100, Place(51.0, gaFirst + gaApart * z, kFacingMinusX), std::nullopt});
+        ga.lists[1].push_back({type, 100, Place(51.0, gaFirst + gaApart * z, kFacingMinusX), std::nullopt});
         z += 1.0;
     }
     w.AUDef(ema, 7);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <cstdint>
 #include <map>
+#include <numbers>
 #include <set>
 #include <tuple>
 #include <string>
@@ -365,6 +366,26 @@ void AddOutpostTank(datakit::WorldFile& w) {
     w.AUDef(guard, 7);
 }
 
+// Two E.M.A. jeeps the first mission never activates (a run that wants the player's side on the traffic's
+// road activates them and puts the player into one): the first parked on the cars' lane ahead of both
+// cars, facing the way they drive; the second on the road from the ford to the G.A. outpost, facing the
+// outpost, a little more than a tile and a half short of the emplacements' reach.
+void AddScouts(datakit::WorldFile& w) {
+    constexpr int32_t kFacingPlusX = 205887;
+    datakit::WorldAUDef scouts;
+    scouts.name = "EMA_Scouts";
+    scouts.abstractClan = 0;
+    // The road's last leg, from beyond the ford to the outpost, 0.4 of the way along.
+    const P from = kRoad.pts[kRoad.pts.size() - 2], to = kRoad.pts.back();
+    const double x = (from.u + 0.4 * (to.u - from.u)) * kTiles, z = (from.v + 0.4 * (to.v - from.v)) * kTiles;
+    // A heading h faces (-cos h, -sin h) in x and z.
+    double heading = std::atan2(-(to.v - from.v), -(to.u - from.u));
+    if (heading < 0) heading += 2 * std::numbers::pi;
+    scouts.lists[0] = {{"EMAJeep", 100, TilePlace(kCarLaneFromX + 10.5, kCarLaneZ, kFacingPlusX), std::nullopt},
+                       {"EMAJeep", 100, TilePlace(x, z, int32_t(std::lround(heading * 65536))), std::nullopt}};
+    w.AUDef(scouts, 7);
+}
+
 void AddActionUnits(datakit::WorldFile& w) {
     AddActionUnitsAt(w, kSites[1], true);
     AddRiverPatrol(w);
@@ -373,6 +394,7 @@ void AddActionUnits(datakit::WorldFile& w) {
     AddTraffic(w);
     AddOutpostGuns(w);
     AddOutpostTank(w);
+    AddScouts(w);
     AddOutpostLauncher(w, kSites[1]);
 }
 

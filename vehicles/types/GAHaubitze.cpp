@@ -133,7 +133,9 @@ void SteerAI(construct* con, ControlInput* in) {
         const TurretShot shot = TrackedShot(&b->weapon0);
         Turret_probeShotAt(&b->turret, &shot, in, k, rec->detect.pos);
         TrackedNextTargetKey(rec, in);
-        const int64_t miss = int64_t{b->turret.impactDistance} - rec->detect.distance;
+        // The fall is measured against the range the probe aimed at (gun to target), not the sensors'
+        // distance: the probe settles the shell a little short of that range.
+        const int64_t miss = int64_t{b->turret.impactDistance} - b->turret.aimDistance;
         if (VehicleMayFire(rec, 0, b->weapon0.ammo) && std::llabs(miss) < kGAHaubitzeRangeTolerance && b->drive.aligned)
             SetInputKey(in, kKeyFire1, true);
     } else {
