@@ -81,6 +81,16 @@ public:
                 PostAIMessage(ga, NewClanMessage(kMsgEndThread, t->serial, nullptr, nullptr));
         WorldTick(1, 1);
     }
+    // The outpost's launcher (a group of its own, holding the outpost too) would join the duels below with
+    // its rockets: it is set down on the hill, far from the outpost and the base.
+    void LauncherAway() {
+        for (construct* l : UnitsOf("GA_OutpostLauncher")) {
+            const mkdemo::DemoPlace hill = mkdemo::DemoIslandPlace("hill");
+            PlacementRecord p{hill.x, 0, hill.z, {0, 0}, 0, 100, 0};
+            CallItfc(l, ItfcMethod::PLACE, reinterpret_cast<uintptr_t>(&p));
+            FlushQZEvents();
+        }
+    }
     // A jeep of the clan placed at the distance along the target's forward axis, facing the target.
     construct* JeepFacing(construct* target, int32_t distance, Clan* clan, const char* type = "EMAJeep") {
         const double fx = target->orient[6] / 32768.0, fz = target->orient[8] / 32768.0;
@@ -130,12 +140,13 @@ TEST_F(HiLogicOnTheIsland, EveryUnitJoinsItsClansAIAndTheHeldOutpostAnswersAnAtt
     HL_clan* ema = Logic("EMA");
     HL_clan* ga = Logic("GA");
     ASSERT_EQ(ema->agents.count, 4);  // the task force's two jeeps, the helicopter at the base, the hovercraft
-    // The outpost's two jeeps, its glider, its walker and its tank, the gun boat on the river, the helicopter, the outpost's two
-    // emplacements and search light.
-    ASSERT_EQ(ga->agents.count, 10);
+    // The outpost's two jeeps, its glider, its walker, its tank and its launcher, the gun boat on the river, the helicopter,
+    // the outpost's two emplacements and search light.
+    ASSERT_EQ(ga->agents.count, 11);
     EXPECT_EQ(ema->IsPlayerClan(), 1);
     EXPECT_EQ(ga->GetHostility(ClanIndex(NamedClan("EMA"))), kHostile);
     SharpGAGunners(UnitsOf("GA_Outpost"));
+    LauncherAway();
     HoldTheOutpost();
     // The outpost's hold order stands beside the camps and the river patrol's threads.
     const HL_thread* hold = HoldThread(ga);
@@ -201,7 +212,7 @@ TEST_F(HiLogicOnTheIsland, TheOutpostsTankHoldsItsPlaceAndFiresOnAJeepThatComesN
     ASSERT_NE(hold, nullptr) << AIRecordOf(tank, 1)->text;
     SharpGAGunners({tank});
     // The outpost's other G.A. units leave: the tank alone answers the jeep (any of them could hurt it first).
-    for (const char* au : {"GA_Outpost", "GA_OutpostGuns", "GA_Helipad"})
+    for (const char* au : {"GA_Outpost", "GA_OutpostGuns", "GA_Helipad", "GA_OutpostLauncher"})
         for (construct* g : UnitsOf(au)) CallItfc(g, ItfcMethod::UNPLACE, reinterpret_cast<uintptr_t>(g->pos));
     FlushQZEvents();
     const auto* b = static_cast<GAMedTankBlock*>(tank->itfcData);
@@ -250,7 +261,7 @@ TEST_F(HiLogicOnTheIsland, AKillIsCalledInOnceByTheUnitThatMadeItNamingTheVictim
     };
     const Case cases[] = {
         {"an E.M.A. jeep kills a G.A. jeep", "GA_Outpost", "EMA", "EMAJeep", "G.A. Jeep destroyed."},
-        {"a G.A. jeep kills an E.M.A. jeep", "EMA_TaskForce", "GA", "GAPatrolJeep", ""},
+        {"a G.A. jeep kills an E.M.A. jeep", "EMA_TaskForce", "GA", "GAJeep", ""},
     };
     for (const Case& c : cases) {
         TearDown();
