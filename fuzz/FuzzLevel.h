@@ -83,7 +83,8 @@ inline std::vector<uint8_t> FuzzWorld() {
                                                                            {"GA_OutpostTank", 1},
                                                                            {"Island_Traffic", 2},
                                                                            {"Island_Railway", 2},
-                                                                           {"GA_OutpostGuns", 1}}) {
+                                                                           {"GA_OutpostGuns", 1},
+                                                                           {"GA_OutpostLauncher", 1}}) {
         datakit::WorldAUDef au;
         au.name = name;
         au.abstractClan = clan;

@@ -19,20 +19,24 @@ namespace {
 
 // Half size of a world-point sprite, world units.
 constexpr int32_t kSpriteHalfSize = 18000;
+// A sprite nearer than this is sized as if it lay this far (a tile): an aiming line that ends on an object
+// close ahead drew the crosshair over most of the view, its few texels magnified into a filled square.
+constexpr int32_t kSpriteLeastDepth = 65536;
 // The world-point shapes are drawn this much nearer than the point itself.
 constexpr float kDepthBias = 0.025f;
 
 // The point in the current view: its screen position and depth, and the half size in pixels that size
-// world units have at its distance. False for a point at or behind the near plane (whose depth would be
-// divided by) and for one outside the view.
-bool ProjectMark(const int32_t point[3], int32_t size, ScreenPointF* at, float* half) {
+// world units have at its distance (at leastDepth when it is nearer). False for a point at or behind the
+// near plane (whose depth would be divided by) and for one outside the view.
+bool ProjectMark(const int32_t point[3], int32_t size, ScreenPointF* at, float* half, int32_t leastDepth = 0) {
     auto diff = [](int32_t a, int32_t b) {
         return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
     };
     FixVec d = {diff(point[0], EyePos.x), diff(point[1], EyePos.y), diff(point[2], EyePos.z)};
     RotateVecF(&d, &ViewMatrix, &d);
     if (d.z <= NearPlane) return false;
-    const FixVec edge = {static_cast<int32_t>((static_cast<int64_t>(FocalX) * size) >> 10), 0, d.z};
+    const FixVec edge = {static_cast<int32_t>((static_cast<int64_t>(FocalX) * size) >> 10), 0,
+                         d.z > leastDepth ? d.z : leastDepth};
     ScreenPointF e;
     ProjectToScreen(&e, &edge, 0.0f, 0.0f);
     const FixVec p = {point[0], point[1], point[2]};
@@ -100,7 +104,7 @@ void DrawUnitCrosshair(UnitShare* rec, int32_t x, int32_t y, int32_t brightness)
 void DrawSpriteAt(host::GfxSurface* surface, const int32_t point[3], const uint8_t rgba[4]) {
     ScreenPointF p;
     float r = 0.0f;
-    if (!point || !ProjectMark(point, kSpriteHalfSize, &p, &r)) return;
+    if (!point || !ProjectMark(point, kSpriteHalfSize, &p, &r, kSpriteLeastDepth)) return;
     const uint32_t blendWas = GetRS(RenderState::AlphaBlendEnable);
     BlendEnable(1);
     const float corners[4][4] = {{p.x - r, p.y + r, 0, 0},

@@ -3,7 +3,9 @@
 // E.M.A. jeep firing at it under scripted control records raises the damage variable and makes the held
 // units post attacks and fight back; a G.A. jeep firing at an E.M.A. unit makes one radio call of the player's clan; and
 // the clans' AI comes back from a saved game as it was written.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "vehicles/DemoLevel.h"
 #include "vehicles/types/EMAJeep.h"
 #include "vehicles/types/GAMedTank.h"
+#include "vehicles/types/GALgCopter.h"
 #include "world/QZEvent.h"
 #include "game/SavedGame.h"
 #include "render/Snapshot.h"
@@ -78,6 +81,16 @@ public:
                 PostAIMessage(ga, NewClanMessage(kMsgEndThread, t->serial, nullptr, nullptr));
         WorldTick(1, 1);
     }
+    // The outpost's launcher (a group of its own, holding the outpost too) would join the duels below with
+    // its rockets: it is set down on the hill, far from the outpost and the base.
+    void LauncherAway() {
+        for (construct* l : UnitsOf("GA_OutpostLauncher")) {
+            const mkdemo::DemoPlace hill = mkdemo::DemoIslandPlace("hill");
+            PlacementRecord p{hill.x, 0, hill.z, {0, 0}, 0, 100, 0};
+            CallItfc(l, ItfcMethod::PLACE, reinterpret_cast<uintptr_t>(&p));
+            FlushQZEvents();
+        }
+    }
     // A jeep of the clan placed at the distance along the target's forward axis, facing the target.
     construct* JeepFacing(construct* target, int32_t distance, Clan* clan, const char* type = "EMAJeep") {
         const double fx = target->orient[6] / 32768.0, fz = target->orient[8] / 32768.0;
@@ -127,12 +140,13 @@ TEST_F(HiLogicOnTheIsland, EveryUnitJoinsItsClansAIAndTheHeldOutpostAnswersAnAtt
     HL_clan* ema = Logic("EMA");
     HL_clan* ga = Logic("GA");
     ASSERT_EQ(ema->agents.count, 4);  // the task force's two jeeps, the helicopter at the base, the hovercraft
-    // The outpost's two jeeps, its glider, its walker and its tank, the gun boat on the river, the helicopter, the outpost's two
-    // emplacements and search light.
-    ASSERT_EQ(ga->agents.count, 10);
+    // The outpost's two jeeps, its glider, its walker, its tank and its launcher, the gun boat on the river, the helicopter,
+    // the outpost's two emplacements and search light.
+    ASSERT_EQ(ga->agents.count, 11);
     EXPECT_EQ(ema->IsPlayerClan(), 1);
     EXPECT_EQ(ga->GetHostility(ClanIndex(NamedClan("EMA"))), kHostile);
     SharpGAGunners(UnitsOf("GA_Outpost"));
+    LauncherAway();
     HoldTheOutpost();
     // The outpost's hold order stands beside the camps and the river patrol's threads.
     const HL_thread* hold = HoldThread(ga);
@@ -198,7 +212,7 @@ TEST_F(HiLogicOnTheIsland, TheOutpostsTankHoldsItsPlaceAndFiresOnAJeepThatComesN
     ASSERT_NE(hold, nullptr) << AIRecordOf(tank, 1)->text;
     SharpGAGunners({tank});
     // The outpost's other G.A. units leave: the tank alone answers the jeep (any of them could hurt it first).
-    for (const char* au : {"GA_Outpost", "GA_OutpostGuns", "GA_Helipad"})
+    for (const char* au : {"GA_Outpost", "GA_OutpostGuns", "GA_Helipad", "GA_OutpostLauncher"})
         for (construct* g : UnitsOf(au)) CallItfc(g, ItfcMethod::UNPLACE, reinterpret_cast<uintptr_t>(g->pos));
     FlushQZEvents();
     const auto* b = static_cast<GAMedTankBlock*>(tank->itfcData);
@@ -247,7 +261,7 @@ TEST_F(HiLogicOnTheIsland, AKillIsCalledInOnceByTheUnitThatMadeItNamingTheVictim
     };
     const Case cases[] = {
         {"an E.M.A. jeep kills a G.A. jeep", "GA_Outpost", "EMA", "EMAJeep", "G.A. Jeep destroyed."},
-        {"a G.A. jeep kills an E.M.A. jeep", "EMA_TaskForce", "GA", "GAPatrolJeep", ""},
+        {"a G.A. jeep kills an E.M.A. jeep", "EMA_TaskForce", "GA", "GAJeep", ""},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -320,6 +334,44 @@ TEST_F(HiLogicWithThePlayer, TheWingmanFollowsThePlayerFromTheMissionsStart) {
     EXPECT_EQ(threadOf(PlayerUnit), kHLManual);
 }
 
+// The mission's G.A. helicopter holds the outpost, then sets out on its patrol toward the E.M.A. base: it
+// flies its way there (an aircraft that never reached a way point circled the first one for ever), comes
+// down from its cruising height to its fighting height against an E.M.A. unit, and the E.M.A. helicopter
+// holding the base rises against it; the base's units shoot it down.
+TEST_F(HiLogicOnTheIsland, TheOutpostsHelicopterFliesOutToTheBaseAndTheBasesHelicopterMeetsIt) {
+    construct* ga = UnitsOf("GA_Helipad")[0];
+    construct* ema = UnitsOf("EMA_Helipad")[0];
+    const int gaClan = ClanIndex(NamedClan("GA")), emaClan = ClanIndex(NamedClan("EMA"));
+    const auto* drive = &static_cast<GALgCopterBlock*>(ga->itfcData)->fly.drive;
+    const int32_t start[3] = {ga->pos[0], ga->pos[1], ga->pos[2]};
+    bool patrolled = false, fought = false, answered = false;
+    int32_t nearestFight = INT32_MAX;
+    // The patrol sets out 15 game minutes (seconds) after the start; the flight to the base takes about
+    // 45 seconds.
+    for (int t = 0; t < 9000 && AIRecordOf(ga, gaClan)->structure > 0; ++t) {
+        WorldTick(1, 1);
+        const AIUnitRecord* rec = AIRecordOf(ga, gaClan);
+        patrolled = patrolled || std::string(rec->text).rfind("PATROL", 0) == 0;
+        const UnitShare* share = GetUnitShare(ga);
+        if (share->target && share->target->clan == NamedClan("EMA") && drive->climbState == kClimbNormal) {
+            fought = true;
+            const int32_t off = std::abs(FlyDrive_heightAboveGround(drive) - drive->fightingHeight);
+            nearestFight = std::min(nearestFight, off);
+        }
+        answered = answered || (GetUnitShare(ema)->target == ga &&
+                                std::string(AIRecordOf(ema, emaClan)->text).rfind("ATTACK", 0) == 0);
+    }
+    EXPECT_TRUE(patrolled);
+    // It left the outpost for the base, some 40 tiles west and south, and was shot down there.
+    EXPECT_LE(AIRecordOf(ga, gaClan)->structure, 0);
+    EXPECT_LT(ga->pos[0], start[0] - 20 * 65536);
+    EXPECT_GT(ga->pos[2], start[2] + 20 * 65536);
+    ASSERT_TRUE(fought) << "the G.A. helicopter took no E.M.A. unit as its target";
+    EXPECT_LT(nearestFight, 3000) << "it fought from no nearer its fighting height";
+    EXPECT_TRUE(answered) << "the E.M.A. helicopter did not attack it";
+    EXPECT_GT(NamedMDVar("GA_DAMAGE_FROM_EMA")->value, 0.0f);
+}
+
 TEST_F(HiLogicOnTheIsland, TheClansAIComesBackFromASavedGameAsItWasWritten) {
     WorldTick(1, 1);
     HoldTheOutpost();
@@ -382,3 +434,4 @@ TEST_F(HiLogicDumpOnTheIsland, TheClanDumpPrintsTheThreadsAndAgentsOverTheView) 
 }
 
 }  // namespace
+

@@ -2,12 +2,15 @@
 """Plays "Ema01" headless (in copies of the demo tree) and follows the G.A. gun boat's river patrol.
 
 The script is changed so that nothing else meets the boat: the G.A. group holds its place at the outpost,
-the player sits in the task force's second jeep at the base, and a day event sends the task force toward
-the river's west bank beside the patrol's path (at game speed 1 it is still far from the river at the
-last save). Two runs quick-save at frames EARLY and LATE (the game is deterministic: the second run is
-the first one driven on). The gun boat must have moved along its patrol path: every position it is seen
-at lies within a tile of the path's middle line, and it is seen more than 1.5 tiles from the path's
-first point. The task force's damage from G.A. (the mission variable "EMA_DAMAGE_FROM_GA") is printed.
+no other G.A. unit that fights is activated, the player sits in the task force's second jeep at the
+base, and a day event sends the task force to the river's west bank beside the patrol's path (at game
+speed GAME_SPEED its first jeep stands there before the first save). Two runs quick-save at frames EARLY
+and LATE (the game is deterministic: the second run is the first one driven on). The gun boat must have
+moved along its patrol path and stayed on the river: every position it is seen at lies within a tile of
+the path's middle line, and it is seen more than 1.5 tiles from the path's first point. It must have
+engaged the jeep on the bank: by the last save the jeep stands within two tiles of the bank's point and
+the task force has taken damage from G.A. (the mission variable "EMA_DAMAGE_FROM_GA"), which only the
+boat can deal.
 
 usage: river_patrol.py KARVONEL DEMO_DIR INPUT_MENU
 """
@@ -21,6 +24,7 @@ from demo_tree import copy_demo_tree
 from showroom import finish, quicksave, start, unit_position, variables, write_input
 
 EARLY, LATE = 700, 1800
+GAME_SPEED = 4
 TILE = 65536
 BANK = (45.0, 39.5)  # the river's west bank beside the patrol's first leg, in tiles
 
@@ -40,6 +44,8 @@ def edit_script(text):
         text, n = re.subn(pattern, repl, text, count=1, flags=re.M)
         if n != 1:
             raise SystemExit("the script of Ema01 has no line for %r" % pattern)
+    # No other G.A. unit that fights is activated: whatever hurts the task force is the gun boat.
+    text = re.sub(r'^(GA_(?!RiverPatrol\b|Outpost\b|Buildings\b)\w+)\s+"activate";', "", text, flags=re.M)
     return text
 
 
@@ -63,6 +69,14 @@ def distance_to_path(path, p):
 def make_tree(demo, tree):
     copy_demo_tree(demo, tree, without_saved_games=True)
     os.makedirs(os.path.join(tree, "SavedGames"), exist_ok=True)
+    config = os.path.join(tree, "Vexa.cfg")
+    with open(config, encoding="latin-1") as f:
+        cfg = f.read()
+    cfg, n = re.subn(r"^game_speed\s+.*;", "game_speed %d;" % GAME_SPEED, cfg, flags=re.M)
+    if n != 1:
+        raise SystemExit("no game_speed in %s" % config)
+    with open(config, "w", encoding="latin-1") as f:
+        f.write(cfg)
     script = os.path.join(tree, "Scripts", "Ema01.txt")
     with open(script, encoding="latin-1") as f:
         text = edit_script(f.read())
@@ -99,14 +113,19 @@ def main():
             print("frame %d: the gun boat at %.2f, %.2f (%.2f tiles off its path); the task force's first jeep "
                   "at %s; its damage from G.A. %.1f" % (frames, at[0], at[1], distance_to_path(path, at),
                                                         jeep and (jeep[0] / TILE, jeep[2] / TILE), damage))
-            seen.append((at, damage))
+            seen.append((at, damage, jeep and (jeep[0] / TILE, jeep[2] / TILE)))
         failed = []
-        for (at, _), frames in zip(seen, (EARLY, LATE)):
+        for (at, _, _), frames in zip(seen, (EARLY, LATE)):
             if distance_to_path(path, at) > 1.0:
                 failed.append("frame %d: the gun boat has left the river (%.2f, %.2f)" % (frames, at[0], at[1]))
         # It starts 0.7 tiles from the path's first point, down the river.
-        if max(math.hypot(at[0] - path[0][0], at[1] - path[0][1]) for at, _ in seen) < 1.5:
+        if max(math.hypot(at[0] - path[0][0], at[1] - path[0][1]) for at, _, _ in seen) < 1.5:
             failed.append("the gun boat did not patrol")
+        _, damage, jeep = seen[-1]
+        if jeep is None or math.hypot(jeep[0] - BANK[0], jeep[1] - BANK[1]) > 2.0:
+            failed.append("frame %d: the task force's first jeep is not on the bank (%s)" % (LATE, jeep))
+        if damage <= 0:
+            failed.append("frame %d: the gun boat did not hurt the task force on the bank" % LATE)
         if failed:
             raise SystemExit("\n".join(failed))
 

@@ -27,7 +27,10 @@ the world (whatever a load failed to bring back would differ between them).
 camp on the road, the G.A. group over the ford; they fight until one side is gone and the script ends the
 mission. Two runs with frame limits FIGHT_FRAMES and FIGHT_FRAMES + 400 print the same "--world-hash" line.
 
-usage: showroom.py KARVONEL DEMO_DIR INPUT_MENU [types|save|fight ...]
+"hover": each hovercraft type driven by the AI from the lake onto its east land, back across the lake and
+onto its west land (the script counts each stage; the quick-save at the end finds it on the land).
+
+usage: showroom.py KARVONEL DEMO_DIR INPUT_MENU [types|save|fight|ai|walker|hover ...]
 """
 import os
 import re
@@ -42,9 +45,8 @@ FIGHT_FRAMES = 9000
 TYPES = [("EMATank", 2), ("EMAHaubitze", 1), ("EMALinebacker", 2), ("EMASnowMob", 1),
          ("EMALauncher", 1), ("EMACoolJeep", 2), ("EMACoolJeepPlain", 2), ("EMAManticor", 1), ("Car4WD", 0),
          ("Car4WD6", 0), ("GAJeep", 1), ("GALauncher", 1), ("MERCHummer", 2), ("GADTank", 2), ("GAGrand", 2),
-         ("GAHaubitze", 1), ("GAMedTank", 2), ("MERCTank", 2), ("GunBoat", 0), ("SpeedBoat", 0), ("GAViper", 2),
+         ("GAHaubitze", 1), ("GAMedTank", 2), ("MERCTank", 2), ("GunBoat", 1), ("SpeedBoat", 0), ("GAViper", 2),
          ("EMAHover", 1), ("GAAmph", 2), ("Car", 0), ("CruiserCannon", 1)]
-# (the gun boat fires, but its shots miss the lake's dummy: its hit is not asked until that is found)
 # The wheeled types steer by a wheel lock that builds up slowly, the boats by a bank: they hold the turn key
 # longer.
 WHEELED = {"EMALauncher", "EMACoolJeep", "EMACoolJeepPlain", "EMAManticor", "Car4WD", "Car4WD6", "GAJeep",
@@ -70,7 +72,7 @@ TILE = 65536
 
 # ---- The tree copies and the runs.
 
-def make_tree(demo, tree, script_edit):
+def make_tree(demo, tree, script_edit, game_speed=None):
     copy_demo_tree(demo, tree, without_saved_games=True)
     os.makedirs(os.path.join(tree, "SavedGames"), exist_ok=True)
     config = os.path.join(tree, "Vexa.cfg")
@@ -79,6 +81,10 @@ def make_tree(demo, tree, script_edit):
     text, n = re.subn(r'^lastmap\s+.*;', 'lastmap "Showroom";', text, flags=re.M)
     if n != 1:
         raise SystemExit("no lastmap in %s" % config)
+    if game_speed is not None:
+        text, n = re.subn(r'^game_speed\s+.*;', 'game_speed %d;' % game_speed, text, flags=re.M)
+        if n != 1:
+            raise SystemExit("no game_speed in %s" % config)
     with open(config, "w", encoding="latin-1") as f:
         f.write(text)
     script = os.path.join(tree, "Scripts", "Showroom.txt")
@@ -358,6 +364,78 @@ def run_ai(karvonel, demo, menu, work):
         raise SystemExit("\n".join(failed))
 
 
+# ---- The hovercraft from land into the lake and out again, driven by the AI: each type's test unit
+# (alone, on the lake near its east shore) is sent toward a point well beyond that shore (it crosses onto
+# the land at speed); once on the land, west across the lake onto the land beyond its west shore. The script counts what its conditions saw, in order:
+# "East" (on the land east of the lake, 1.07 lake radii from its middle or more, where the lake's bowl has
+# nearly risen to the island's ground), "Lake" (then within the deep middle of the lake, whose floor lies
+# far below the water), "West" (then on the land west of it, as far from the middle). The quick-save at
+# the end finds the craft on the west land, riding on the ground there, far above the water surface.
+# (The player sits in the jeep of its land lane at the base.)
+
+LAKE = (39.7, 25.6)  # the lake's middle (x, z in tiles); its radius 3.84 tiles
+EAST_LAND, WEST_LAND = LAKE[0] + 1.07 * 3.84, LAKE[0] - 1.07 * 3.84  # where the land begins (x in tiles)
+HOVER_EAST, HOVER_WEST = (47.0, 25.6), (35.0, 25.6)
+HOVER_FRAMES = 1600
+WATER_SURFACE = 32  # 8 x the island's water level
+HOVER_GAME_SPEED = 2  # (a headless frame counts 4 ticks: the crossings and the turn on land take long)
+
+
+def hover_script(unit_type):
+    def edit(text):
+        text = without_groups(text)
+        text = re.sub(r'^event_timed_\d+\s.*$', "", text, flags=re.M)
+        lane = "Test_" + unit_type
+        t = lambda v: round(v * TILE)
+        return before_end(text, "\n".join([
+            lane + ' "activate";',
+            # The player sits in the jeep of its land lane, far from the lake (a player in a unit can
+            # quick-save).
+            'Test_EMAJeep "activate";',
+            'East_A_0 "REACHEDAREA" "%s" %d 0 4000000 4000000;' % (lane, t(EAST_LAND)),
+            'Lake_A_0 "REACHEDAREA" "%s" %d %d %d %d;' % (lane, t(LAKE[0] - 1.5), t(LAKE[1] - 1.0), t(LAKE[0] + 1.5),
+                                                        t(LAKE[1] + 1.0)),
+            'Lake_A_1 "VARGREATER" "East" 0;',
+            'West_A_0 "REACHEDAREA" "%s" 0 0 %d 4000000;' % (lane, t(WEST_LAND)),
+            'West_A_1 "VARGREATER" "Lake" 0;',
+            'event_timed_0 0 10 30 0 "ENTERUNIT" "Test_EMAJeep";',
+            'event_timed_1 0 10 31 %.1f %.1f "AI_GOTO" "EMA" "%s";' % (HOVER_EAST + (lane,)),
+            'event_triggered_0 0 "East" "INCVAR" "East";',
+            'event_triggered_1 0 %.1f %.1f "East" "AI_GOTO" "EMA" "%s";' % (HOVER_WEST + (lane,)),
+            'event_triggered_2 0 "Lake" "INCVAR" "Lake";',
+            'event_triggered_3 0 "West" "INCVAR" "West";']))
+    return edit
+
+
+def run_hover(karvonel, demo, menu, work):
+    keys = "%d down F5_KEY\n%d up F5_KEY\n" % (HOVER_FRAMES - 6, HOVER_FRAMES - 4)
+    runs = []
+    for unit_type in sorted(HOVER):
+        tree = os.path.join(work, "hover_" + unit_type)
+        make_tree(demo, tree, hover_script(unit_type), HOVER_GAME_SPEED)
+        runs.append((unit_type, tree, start(karvonel, tree, write_input(work, "hover_" + unit_type, menu, keys),
+                                            HOVER_FRAMES)))
+    failed = []
+    for unit_type, tree, run in runs:
+        finish(run, unit_type)
+        data = quicksave(tree)
+        if data is None:
+            failed.append("%s: no quick-save" % unit_type)
+            continue
+        seen = {name: value for name, value in variables(data).items() if "DAMAGE" not in name}
+        where = unit_position(data, "Test_" + unit_type)
+        print("%s: %s, at %s" % (unit_type, ", ".join("%s %s" % kv for kv in sorted(seen.items())), where))
+        missing = [name for name in ("East", "Lake", "West") if not seen.get(name)]
+        if missing:
+            failed.append("%s: not seen: %s" % (unit_type, " ".join(missing)))
+        if where is None:
+            failed.append("%s: not in the quick-save" % unit_type)
+        elif where[0] > WEST_LAND * TILE or where[1] < WATER_SURFACE + 1000:
+            failed.append("%s: not on the land west of the lake at the end (%s)" % (unit_type, where))
+    if failed:
+        raise SystemExit("\n".join(failed))
+
+
 # ---- Quick-save and quick-load with the types on the move.
 
 SAVE_INPUT = """
@@ -485,12 +563,12 @@ def run_fight(karvonel, demo, menu, work):
 
 def main():
     karvonel, demo, menu_path = sys.argv[1:4]
-    parts = sys.argv[4:] or ["types", "save", "fight", "ai", "walker"]
+    parts = sys.argv[4:] or ["types", "save", "fight", "ai", "walker", "hover"]
     with open(menu_path) as f:
         menu = f.read()
     with tempfile.TemporaryDirectory() as work:
         for part in parts:
-            {"types": run_types, "save": run_save, "fight": run_fight, "ai": run_ai, "walker": run_walker}[part](karvonel, demo, menu,
+            {"types": run_types, "save": run_save, "fight": run_fight, "ai": run_ai, "walker": run_walker, "hover": run_hover}[part](karvonel, demo, menu,
                                                                                         work)
 
 

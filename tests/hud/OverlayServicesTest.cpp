@@ -85,6 +85,22 @@ TEST_F(OverlayServices, WorldPointSpritesShrinkWithDistanceAndSkipPointsAtOrBehi
     }
 }
 
+// A sprite close ahead (an aiming line ending on an object near the craft) keeps the size it has a tile
+// away: sized by its own distance it covered the view with the bitmap's few texels, a filled square.
+TEST_F(OverlayServices, ASpriteCloseAheadIsNoLargerThanATileAway) {
+    Eye(512);
+    const uint8_t white[4] = {255, 255, 255, 0};
+    // 18000 world units at a tile: 140 pixels at this focal length, at every nearer distance.
+    for (int32_t z : {65536, 30000, 12000}) {
+        Clear();
+        const int32_t p[3] = {0, 0, z};
+        DrawSpriteAt(white_->surface, p, white);
+        EXPECT_NE(Pixel(160 + 136, 120), 0u) << z;
+        EXPECT_EQ(Pixel(160 + 145, 120), 0u) << z;
+        EXPECT_EQ(Pixel(160, 120 + 145), 0u) << z;
+    }
+}
+
 TEST_F(OverlayServices, GaugesCountTheirBarsAndColourThemAtTheThresholds) {
     const uint32_t green = 0x00ff80u, yellow = 0xffe000u, red = 0xff0000u, barEmpty = 0x004020u;
     struct Case {

@@ -168,7 +168,7 @@ TEST_F(Boats, HeldSteeringBanksTheHullOnlyAsFarAsItsRollLimit) {
 }
 
 // The gun boat's fire key fires its gun and the turret runs back along its own axis while the fire delay
-// runs; the speed boat has nothing to fire.
+// runs; its shots leave from the barrels' ends. The speed boat has nothing to fire.
 TEST_F(Boats, TheGunBoatFiresAndItsTurretRunsBack) {
     construct* c = Ours(kKinds[0]);
     GunBoatBlock* b = GunBoatOf(c);
@@ -193,6 +193,21 @@ TEST_F(Boats, TheGunBoatFiresAndItsTurretRunsBack) {
     for (int t = 0; t < 20; ++t) TickOnce(c, ControlInput{}, ControlInput{});
     EXPECT_LE(b->weapon0.fireDelayCounter, 0);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(onHull(i), rest[i], 20) << "back at its anchor";
+    // The shot leaves from a muzzle at the barrels' ends (the muzzle rules are in the object's units, which
+    // the boat's "scale" turns into the world's): ahead of the barrels and within the boat's own length.
+    // (fired as TICK fires it: the volley's projectile is the weapon's last until the weapon's next tick)
+    ASSERT_EQ(PjtThrower_fire(&b->weapon0, nullptr, b->head.unit.velocity), 1);
+    const construct* shot = b->weapon0.lastProjectile;
+    ASSERT_NE(shot, nullptr);
+    const construct* barrels = c->subs[1];
+    int64_t ahead = 0, d2 = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int64_t d = int64_t{shot->pos[i]} - barrels->pos[i];
+        ahead += d * barrels->orient[6 + i];
+        d2 += d * d;
+    }
+    EXPECT_GT(ahead >> 15, 1000) << "ahead of the barrels";
+    EXPECT_LT(d2, int64_t{4000} * 4000) << "the shot starts " << std::sqrt(double(d2)) << " from the barrels";
 }
 
 // A ramming hit pushes a boat four times as far as the heavy ground units and wakes its drive without a

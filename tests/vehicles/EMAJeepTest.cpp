@@ -2,6 +2,8 @@
 // hits, push and death; the placement rules; the same input giving the same world.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,9 +24,11 @@
 #include "support/DebugCapture.h"
 #include "vehicles/DemoLevel.h"
 #include "vehicles/types/EMAJeep.h"
+#include "vehicles/types/GAJeep.h"
 #include "world/ConstructPool.h"
 #include "world/Terrain.h"
 #include "game/WorldHash.h"
+#include "tools/mkdemo/Demo.h"
 
 namespace {
 
@@ -54,20 +58,26 @@ void Remove(construct* c) {
 
 TEST_F(DemoLevel, BothSidesOfTheIslandAreJeepsStandingOnTheGround) {
     WorldTick(1, 1);
+    // The two jeep types share the block's layout (head, lighting, turret, wheel drive, sensor, gun,
+    // directory): the checks below read both through the E.M.A. jeep's.
+    static_assert(sizeof(GAJeepBlock) == sizeof(EMAJeepBlock));
+    static_assert(offsetof(GAJeepBlock, directory) == offsetof(EMAJeepBlock, directory));
     const struct {
         const char* au;
         const char* clan;
-        const char* directory;  // the G.A. patrol's jeeps are the E.M.A. jeep's make in G.A. colours
-    } sides[] = {{"EMA_TaskForce", "EMA", "Objects\\ema\\jeep"}, {"GA_Outpost", "GA", "Objects\\ga\\patroljeep"}};
+        const char* directory;
+        ItfcProc itfc;
+        int parts;  // the E.M.A. jeep: body parts; the G.A. jeep: turret, four struts and four wheels
+    } sides[] = {{"EMA_TaskForce", "EMA", "Objects\\ema\\jeep", EMAJeep_itfc, 3},
+                 {"GA_Outpost", "GA", "Objects\\ga\\jeep", GAJeep_itfc, kGAJeepParts}};
     // The outpost holds a hover glider and a walker beside its two jeeps.
     EXPECT_EQ(UnitsOf("GA_Outpost").size(), 4u);
     for (const auto& side : sides) {
         std::vector<construct*> units;
         for (construct* c : UnitsOf(side.au))
-            if (c->itfc == EMAJeep_itfc) units.push_back(c);
+            if (c->itfc == side.itfc) units.push_back(c);
         ASSERT_EQ(units.size(), 2u) << side.au;
         for (construct* c : units) {
-            EXPECT_EQ(c->itfc, EMAJeep_itfc);
             EXPECT_TRUE(c->flags & kConstructPlaced);
             EXPECT_TRUE(c->flags & kConActive);
             EXPECT_TRUE(c->flags & kConBusy);
@@ -78,7 +88,7 @@ TEST_F(DemoLevel, BothSidesOfTheIslandAreJeepsStandingOnTheGround) {
             EXPECT_STREQ(c->clan->name, side.clan);
             // Placed on the ground; the wheels then rest it on its contact corners.
             EXPECT_NEAR(c->pos[1], GroundHeight(CurrentMatrix, c->pos, 0, 0, nullptr), 200) << side.au;
-            EXPECT_EQ(c->subCount, 3);
+            EXPECT_EQ(c->subCount, side.parts);
             EXPECT_EQ(c->collisionClass, 255);
             EXPECT_EQ(c->sampleCornerCount, 4);
             const EMAJeepBlock* b = JB(c);
@@ -336,6 +346,66 @@ TEST_F(DemoLevel, HitsPushAndOnlyHostileOnesDamage) {
     me->clan = friendly->clan = own;
 }
 
+// A driven jeep whose gun stays level (no aim input) hits a hostile jeep standing ahead of it on the same
+// flat ground, at short range and near the gun's best range: the muzzles sit low enough for the level
+// shot to meet the other jeep, whichever side's make fires and whichever is hit.
+TEST_F(DemoLevel, AJeepsLevelGunHitsAHostileJeepStandingAheadOnFlatGround) {
+    const mkdemo::DemoPlace base = mkdemo::DemoIslandPlace("ema_base");
+    construct* emaJeep = UnitsOf("EMA_TaskForce")[0];
+    construct* gaJeep = UnitsOf("GA_Outpost")[0];
+    construct* emaTarget = UnitsOf("EMA_TaskForce")[1];
+    construct* gaTarget = UnitsOf("GA_Outpost")[1];
+    ASSERT_EQ(gaJeep->itfc, GAJeep_itfc);
+    ASSERT_EQ(gaTarget->itfc, GAJeep_itfc);
+    // The mission's other units leave the world: none of them may fire into the scene or stand in it.
+    for (const char* au : {"EMA_TaskForce", "GA_Outpost", "EMA_Helipad", "GA_Helipad", "EMA_Hovercraft", "GA_OutpostTank",
+                           "GA_OutpostGuns", "Island_Traffic", "Island_Railway", "GA_RiverPatrol", "GA_OutpostLauncher"})
+        for (construct* c : UnitsOf(au))
+            if (c != emaJeep && c != gaJeep && c != emaTarget && c != gaTarget)
+                CallItfc(c, ItfcMethod::UNPLACE, reinterpret_cast<uintptr_t>(c->pos));
+    // Stands the jeep on the ground at x (the base's z), facing +x.
+    auto stand = [&](construct* c, int32_t x) {
+        c->pos[0] = x;
+        c->pos[2] = base.z;
+        c->pos[1] = GroundHeight(CurrentMatrix, c->pos, 0, 0, nullptr) + 2000;
+        const int32_t alongX[9] = {0, 0, -32767, 0, 32767, 0, 32767, 0, 0};
+        std::memcpy(c->orient, alongX, sizeof alongX);
+        std::memcpy(JB(c)->head.unit.lastPos, c->pos, sizeof c->pos);
+        CallItfc(c, ItfcMethod::GROUNDCHANGED);
+    };
+    const struct {
+        construct* shooter;
+        construct* target;
+        int32_t distance;
+    } cases[] = {{gaJeep, emaTarget, 15000}, {gaJeep, emaTarget, 50000}, {emaJeep, gaTarget, 15000}, {emaJeep, gaTarget, 50000}};
+    for (const auto& c : cases) {
+        const char* name = reinterpret_cast<const char*>(CallItfc(c.shooter, ItfcMethod::GETNAME));
+        SCOPED_TRACE(std::string(name) + " at " + std::to_string(c.distance));
+        // Everyone else far off along z; the target ahead of the shooter, facing away (its own shots go away).
+        int32_t away = 200000;
+        for (construct* other : {emaJeep, gaJeep, emaTarget, gaTarget})
+            if (other != c.shooter && other != c.target) {
+                stand(other, base.x);
+                other->pos[2] += (away += 30000);
+                CallItfc(other, ItfcMethod::GROUNDCHANGED);
+            }
+        stand(c.shooter, base.x - c.distance / 2);
+        stand(c.target, base.x + c.distance / 2);
+        for (construct* u : {emaJeep, gaJeep, emaTarget, gaTarget}) Drive(u);
+        // The jeeps come to rest on their wheels, the gun's delay runs out.
+        Run(40, ControlInput{});
+        StateRecord& target = JB(c.target)->head.state;
+        target.shield = JB(c.target)->head.maxima.shield;
+        target.structure = JB(c.target)->head.maxima.structure;
+        const int32_t before = target.shield + target.structure;
+        const int32_t level = JB(c.shooter)->turret.pitch;
+        // The bullets fly 3000 a tick: 50000 takes 17 ticks.
+        Run(40, Keys({kKeyFire1}));
+        EXPECT_EQ(JB(c.shooter)->turret.pitch, level) << "the gun kept its pitch";
+        EXPECT_LT(target.shield + target.structure, before) << "the level shots hit the jeep ahead";
+    }
+}
+
 TEST_F(DemoLevel, SelfDestructKillsOnlyWhileRecordingAndTheDeadJeepLeavesTheWorld) {
     // The second jeep: the first is the tactical map camera's, which runs every tick.
     construct* me = UnitsOf("EMA_TaskForce")[1];
@@ -470,7 +540,7 @@ uint64_t ScriptedRun(DemoLevel* level, int ticks) {
     uint64_t hash = WorldStateHash(&count);
     for (const char* au : {"EMA_TaskForce", "GA_Outpost"})
         for (construct* c : DemoLevel::UnitsOf(au)) {
-            if (c->itfc != EMAJeep_itfc) continue;  // the outpost's glider
+            if (c->itfc != EMAJeep_itfc && c->itfc != GAJeep_itfc) continue;  // the outpost's glider
             const EMAJeepBlock* b = JB(c);
             const int32_t words[] = {b->head.state.shield, b->head.state.structure, b->head.state.energy,
                                      b->head.look[0], b->head.look[1], b->head.look[2], b->head.unit.status,

@@ -150,7 +150,8 @@ public:
         victim_ = UnitsOf("GA_Outpost")[0];
         // Every other unit of the mission's groups leaves the world: none of them may fire into the scene.
         for (const char* au : {"EMA_TaskForce", "GA_Outpost", "EMA_Helipad", "GA_Helipad", "EMA_Hovercraft",
-                               "GA_OutpostTank", "GA_OutpostGuns", "Island_Traffic", "Island_Railway"})
+                               "GA_OutpostTank", "GA_OutpostGuns", "Island_Traffic", "Island_Railway",
+                               "GA_OutpostLauncher"})
             for (construct* other : UnitsOf(au))
                 if (other != victim_) CallItfc(other, ItfcMethod::UNPLACE, reinterpret_cast<uintptr_t>(other->pos));
         Stand(victim_, base_.x + 40000, base_.z, -M_PI / 2);

@@ -2,6 +2,7 @@
 // sites, hill, railway and the cars' lane on the road are where the demo's scripts expect them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -47,7 +48,7 @@ TEST(DemoIsland, TheIslandReadsBackWithItsPlaces) {
     ResetMatrixGlobals();
     // The action units name these entries; their types are not needed to read the definitions.
     std::vector<Unit*> entries;
-    for (const char* name : {"EMAJeep", "EMAHeli", "GAJeep", "GAPatrolJeep", "GAViper", "GAMech", "EMAHover", "GALgCopter", "GunBoat", "GAMedTank", "Depot", "LBunker", "Bunker",
+    for (const char* name : {"EMAJeep", "EMAHeli", "GAJeep", "GALauncher", "GAPatrolJeep", "GAViper", "GAMech", "EMAHover", "GALgCopter", "GunBoat", "GAMedTank", "Depot", "LBunker", "Bunker",
                              "GABunker", "Tower", "Gate", "Lift", "EnergyGate", "Hut", "Barrier", "Pump", "Lamp", "LampPost",
                              "Crate", "Tree", "Trees", "Pole", "Fence", "Panel", "Mast", "NavPoint", "Car", "Train",
                              "CruiserCannon", "SearchLight"}) {
@@ -68,12 +69,26 @@ TEST(DemoIsland, TheIslandReadsBackWithItsPlaces) {
     ASSERT_NE(WorldSkyCell, nullptr);
     EXPECT_EQ(WorldSkyCell->lateralCount, 11);
     EXPECT_NE(FindQZWDChunk(kChunkAUDef7, 1), nullptr);
-    ASSERT_EQ(AUDefCount, 17);
+    ASSERT_EQ(AUDefCount, 18);
     for (const char* au : {"EMA_TaskForce", "GA_Outpost", "EMA_Helipad", "EMA_Base", "GA_Buildings", "Island_Scenery",
                            "EMA_BaseGate", "EMA_NavPoints", "EMA_DataPoint", "GA_RiverPatrol", "GA_Helipad",
                            "EMA_Hovercraft", "Island_Traffic", "Island_Railway", "GA_OutpostGuns",
-                           "GA_OutpostTank", "EMA_Scouts"})
+                           "GA_OutpostTank", "EMA_Scouts", "GA_OutpostLauncher"})
         EXPECT_NE(NamedAUDef(au), nullptr) << au;
+    // The outpost's G.A. jeeps and its launcher (a group of its own) stand on the outpost's level ground.
+    const mkdemo::DemoPlace outpost = mkdemo::DemoIslandPlace("ga_outpost");
+    const struct {
+        const char* au;
+        int index;
+        const char* type;
+    } outpostUnits[] = {{"GA_Outpost", 0, "GAJeep"}, {"GA_Outpost", 1, "GAJeep"}, {"GA_OutpostLauncher", 0, "GALauncher"}};
+    for (const auto& u : outpostUnits) {
+        const AUUnitList& list = NamedAUDef(u.au)->lists[1];
+        ASSERT_GT(list.count, u.index) << u.au;
+        EXPECT_STREQ(list.units[u.index]->name, u.type) << u.au << " " << u.index;
+        const int32_t x = list.places[u.index][2], z = list.places[u.index][0];
+        EXPECT_LT(std::hypot(double(x - outpost.x), double(z - outpost.z)), outpost.radius / 2.0) << u.au;
+    }
 
     auto ground = [&](int32_t x, int32_t z) {
         const int32_t pos[3] = {x, 0, z};

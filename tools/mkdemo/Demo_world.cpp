@@ -225,8 +225,9 @@ uint16_t QuarterGround(const Island& isl, int X0, int Z0) {
 datakit::WorldSky DemoSky() { return datakit::DaySky("sky.halo", "sky.moon"); }
 
 // The first mission's action units: the player's task force of two E.M.A. jeeps at the base and a G.A.
-// group of two G.A. jeeps at the outpost (or, for the tutorial, at another site), in the first mission
-// with a hover glider and a walker beside them. Place records hold z, y, x, two spare words and the heading.
+// group of two G.A. jeeps at the outpost (or, for the tutorial, at another site: two E.M.A. jeeps in G.A.
+// colours), in the first mission with a hover glider and a walker beside them. Place records hold z, y, x,
+// two spare words and the heading.
 void AddActionUnitsAt(datakit::WorldFile& w, const Site& gaSite, bool firstMission) {
     auto place = [](P at, double du, double dv) {
         const int32_t x = int32_t(std::lround((at.u + du) * kTiles * 65536));
@@ -242,8 +243,8 @@ void AddActionUnitsAt(datakit::WorldFile& w, const Site& gaSite, bool firstMissi
     datakit::WorldAUDef ga;
     ga.name = "GA_Outpost";
     ga.abstractClan = 1;
-    ga.lists[1] = {{"GAPatrolJeep", 100, place(gaSite.at, 0.0, 0.0), std::nullopt},
-                   {"GAPatrolJeep", 100, place(gaSite.at, 0.0, 0.01), std::nullopt}};
+    const char* jeep = firstMission ? "GAJeep" : "GAPatrolJeep";
+    ga.lists[1] = {{jeep, 100, place(gaSite.at, 0.0, 0.0), std::nullopt}, {jeep, 100, place(gaSite.at, 0.0, 0.01), std::nullopt}};
     if (firstMission) {
         // The hover glider beside the jeeps keeps the height its record gives: the ground's.
         std::array<int32_t, 6> glider = place(gaSite.at, 0.008, 0.005);
@@ -288,6 +289,19 @@ void AddRiverPatrol(datakit::WorldFile& w) {
     patrol.lists[1] = {{"GunBoat", 100, {int32_t(std::lround(at.v * kTiles * 65536)), 0,
                                          int32_t(std::lround(at.u * kTiles * 65536)), 0, 0, 0}, std::nullopt}};
     w.AUDef(patrol, 7);
+}
+
+// The G.A. launcher at the outpost, west of the jeeps' places: a group of its own, which holds the
+// outpost (it fires its rockets at the hostile units that come within its reach; the mission is won
+// without destroying it).
+void AddOutpostLauncher(datakit::WorldFile& w, const Site& gaSite) {
+    datakit::WorldAUDef def;
+    def.name = "GA_OutpostLauncher";
+    def.abstractClan = 1;
+    const P at{gaSite.at.u - 0.008, gaSite.at.v + 0.017};
+    def.lists[1] = {{"GALauncher", 100, {int32_t(std::lround(at.v * kTiles * 65536)), 0,
+                                         int32_t(std::lround(at.u * kTiles * 65536)), 0, 0, 0}, std::nullopt}};
+    w.AUDef(def, 7);
 }
 
 // The E.M.A. hovercraft of the first mission: it starts on the lake's west side, facing west, and the
@@ -381,6 +395,7 @@ void AddActionUnits(datakit::WorldFile& w) {
     AddOutpostGuns(w);
     AddOutpostTank(w);
     AddScouts(w);
+    AddOutpostLauncher(w, kSites[1]);
 }
 
 // ---- The island's buildings and scenery ----

@@ -67,6 +67,26 @@ int32_t HorizontalLength(const int32_t v[3]) {
     return Narrow(static_cast<int64_t>(std::sqrt(x * x + z * z)));
 }
 
+bool OverLandAt(int32_t x, int32_t z) {
+    const int32_t p[3] = {x, 0, z};
+    return hull::OverLand(hull::GroundUnder(p, nullptr), x, z) != 0;
+}
+
+// Moves the hull by its velocity for the update. The contact corners hold it off the shore, but an update
+// of a busy level carries it further than the corners reach ahead of its middle: a move that would take
+// the middle from the water onto dry land is not made, and the velocity stops. (A hull whose middle
+// already stands on land moves freely, so that it can get off it.)
+void MoveOnTheWater(construct* con, int32_t velocity[3], int k) {
+    const int32_t x = Narrow(int64_t{con->pos[0]} + IntegrateStep(velocity[0], 8, k));
+    const int32_t z = Narrow(int64_t{con->pos[2]} + IntegrateStep(velocity[2], 8, k));
+    if (OverLandAt(x, z) && !OverLandAt(con->pos[0], con->pos[2])) {
+        velocity[0] = velocity[2] = 0;
+        return;
+    }
+    con->pos[0] = x;
+    con->pos[2] = z;
+}
+
 }  // namespace
 
 int32_t BoatSurfaceHeight(int32_t x, int32_t z, int32_t height) {
@@ -160,15 +180,19 @@ void BoatDrive_update(BoatDrive* d, int16_t axis, int16_t* steer, UnitShare* rec
         torque = (int32_t{old} - now) * 64;
     }
 
-    hull::PushOffShore(con, d->blockTest, d->blockedMask);
+    // The hull floats only on water: dry land under a contact corner pushes it back as blocked terrain
+    // does (the boats' access type blocks no terrain flag), and the thrust loses its part toward it.
+    hull::ShoreRule shore;
+    shore.dryIsShore = true;
+    shore.velocity = d->velocity;
+    hull::PushOffShore(con, d->blockTest, d->blockedMask, shore);
 
     int32_t left[3], right[3];
     hull::CornerWorld(con, kRollCornerLeft, left);
     hull::CornerWorld(con, kRollCornerRight, right);
     torque = BoatRollLimit(torque, Narrow(int64_t{left[1]} - right[1]), d->rollConstraint);
 
-    con->pos[0] = Narrow(int64_t{con->pos[0]} + IntegrateStep(d->velocity[0], 8, k));
-    con->pos[2] = Narrow(int64_t{con->pos[2]} + IntegrateStep(d->velocity[2], 8, k));
+    MoveOnTheWater(con, d->velocity, k);
     con->pos[1] = BoatSurfaceHeight(con->pos[0], con->pos[2], con->pos[1]);
 
     if (rec) d->horizontalSpeed = HorizontalLength(rec->velocity);

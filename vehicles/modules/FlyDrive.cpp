@@ -565,6 +565,9 @@ void FlyDrive_update(FlyDrive* d, int16_t bankAxis, int16_t pitchAxis, int16_t y
     PendingPush_clear(&d->push);
 }
 
+// The cosine of the widest angle between the nose and the AI destination at which the AI pushes.
+constexpr float kThrustCone = 0.7071f;
+
 void FlyDrive_steerAI(FlyDrive* d, ControlInput* control, const int32_t* bankState, const int32_t* pitchState,
                       UnitShare* rec, int k, const ThreatEntry* detect, int32_t aimDistance) {
     k = ClampTickShift(k);
@@ -597,6 +600,12 @@ void FlyDrive_steerAI(FlyDrive* d, ControlInput* control, const int32_t* bankSta
                              : static_cast<int64_t>(std::trunc(b.distance / 120000.0 * d->maxThrust));
             d->aiBank = static_cast<int32_t>(b.distance <= 30000 ? lock >> 15 : lock >> 13);
         }
+        // Thrust speeds the craft up along its nose and only the air's drag slows it down, while the bank
+        // turns the nose slowly: pushed on whatever its nose pointed at until the destination was near,
+        // the craft flew past it by the tiles it coasts and circled it for ever, never arriving. It
+        // pushes only while its nose points within 45 degrees of the destination, and not at all once
+        // the way it would coast reaches it; meanwhile the drag slows it and the bank brings it round.
+        if (b.cosine < kThrustCone || FlyDrive_coastDistance(d) >= b.distance) wantThrust = 0;
         const int64_t room = (int64_t{d->ceilingHeight} - d->groundHeight) / 2;
         targetHeight = int64_t{d->groundHeight} + (d->cruisingHeight < room ? d->cruisingHeight : room);
         if (targetHeight < int64_t{d->highestGround} + d->cruisingHeight)
@@ -712,4 +721,10 @@ void FlyDrive_status(FlyDrive* d, AIUnitRecord* ai) { DriveStatus_write(ai, d->g
 
 int32_t FlyDrive_heightAboveGround(const FlyDrive* d) {
     return d->g.con ? Narrow(int64_t{d->g.con->pos[1]} - d->groundHeight) : 0;
+}
+
+int32_t FlyDrive_coastDistance(const FlyDrive* d) {
+    // The velocity is in 256ths of a world unit a tick: the sum of v (1018/1024)^t / 256 over the ticks
+    // is v x 2/3.
+    return Narrow(int64_t{HorizontalLength(d->velocity)} * 2 / 3);
 }

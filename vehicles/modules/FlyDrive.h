@@ -115,3 +115,6 @@ void FlyDrive_copy(FlyDrive* d, const FlyDrive* src);
 void FlyDrive_status(FlyDrive* d, AIUnitRecord* ai);
 // The height of the craft above the ground under it (GETGAUGES2).
 int32_t FlyDrive_heightAboveGround(const FlyDrive* d);
+// How far the craft would coast on its present horizontal speed without thrust (world units): the drag
+// takes 6/1024 of the speed each tick.
+int32_t FlyDrive_coastDistance(const FlyDrive* d);

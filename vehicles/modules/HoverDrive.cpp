@@ -107,12 +107,6 @@ void MoveFlaps(HoverDrive* d, const UnitShare* rec, int32_t step, int k) {
     d->flap = Clamp(Narrow(int64_t{d->flap} + (d->flap >= want ? -rate : rate)), d->maxFlapLock);
 }
 
-// The ground lies above the water surface (or the quadrant has no water).
-bool OverLand(int32_t ground, int32_t x, int32_t z) {
-    const int32_t level = WaterLevelAt(x, z);
-    return level == kNoWaterLevel || int64_t{ground} > int64_t{level} * 8;
-}
-
 // The contact pass over the prim's points: support over land or water, the shore push-back, contacts,
 // land points, the dive sound at the water line; pressed-in points lift and tilt a moving hull.
 void TouchSupport(HoverDrive* d, int32_t clearance, int32_t t[3]) {
@@ -141,7 +135,7 @@ void TouchSupport(HoverDrive* d, int32_t clearance, int32_t t[3]) {
         if (dy < hull::kContactDepth) {
             ++d->contacts;
             // Over land: the ground itself lies above the water surface.
-            if (d->landCount < kHoverMostLandPoints && OverLand(ground, p[0], p[2])) ++d->landCount;
+            if (d->landCount < kHoverMostLandPoints && hull::OverLand(ground, p[0], p[2])) ++d->landCount;
         }
         if (d->shoreStates && i < d->shoreCount) {
             const int above = hull::AboveWaterLine(p[0], p[1], p[2]);

@@ -35,6 +35,15 @@ FixVec Cross15(const FixVec& a, const FixVec& b) {
                   Narrow((int64_t{a.x} * b.y - int64_t{a.y} * b.x) >> 15)};
 }
 
+// Takes from the level part of v (x, z) its part along the offset (dx, dz) when it points that way.
+void StopToward(int32_t v[3], int64_t dx, int64_t dz) {
+    const double along = double(v[0]) * double(dx) + double(v[2]) * double(dz);
+    const double length2 = double(dx) * double(dx) + double(dz) * double(dz);
+    if (along <= 0 || length2 <= 0) return;
+    v[0] = Narrow(int64_t{v[0]} - static_cast<int64_t>(double(dx) * along / length2));
+    v[2] = Narrow(int64_t{v[2]} - static_cast<int64_t>(double(dz) * along / length2));
+}
+
 }  // namespace
 
 int ContactCount(const construct* con) {
@@ -129,6 +138,11 @@ int32_t FloatingSupport(int32_t ground, int32_t x, int32_t z) {
     return surface > ground ? Narrow(surface) : ground;
 }
 
+int OverLand(int32_t ground, int32_t x, int32_t z) {
+    const int32_t level = WaterLevelAt(x, z);
+    return level == kNoWaterLevel || int64_t{ground} > int64_t{level} * 8 ? 1 : 0;
+}
+
 int PushBackFromCorner(construct* con, const int32_t corner[3], uint32_t flags, uint8_t blockTest,
                        uint32_t blockedMask) {
     if (!blockTest || !(flags & blockedMask)) return 0;
@@ -137,17 +151,34 @@ int PushBackFromCorner(construct* con, const int32_t corner[3], uint32_t flags, 
     return 1;
 }
 
-int PushOffShore(construct* con, uint8_t blockTest, uint32_t blockedMask) {
+int PushOffShore(construct* con, uint8_t blockTest, uint32_t blockedMask, const ShoreRule& rule) {
     int pushed = 0;
-    for (int i = 0, n = ContactCount(con); i < n; ++i) {
+    int64_t into[2] = {0, 0};  // the sum of the pushing corners' offsets: the way into the shore
+    // Every corner is measured from the pose at the start of the pass: measured from the pose an earlier
+    // push left, the second of two bow corners on a straight shore would no longer touch it, and the one
+    // push of the first would shove the hull sideways along the shore.
+    const int n = ContactCount(con);
+    const int32_t start[2] = {con->pos[0], con->pos[2]};
+    int32_t points[8][3];
+    for (int i = 0; i < n; ++i) CornerWorld(con, ContactCorner(con, i), points[i]);
+    for (int i = 0; i < n; ++i) {
         const int corner = ContactCorner(con, i);
         if (corner < 0) continue;
-        int32_t p[3];
-        CornerWorld(con, corner, p);
+        const int32_t* p = points[i];
         uint32_t flags = 0;
-        GroundUnder(p, &flags);
-        pushed += PushBackFromCorner(con, p, flags, blockTest, blockedMask);
+        const int32_t ground = GroundUnder(p, &flags);
+        // Dry land stops a floating hull as the blocking flags do.
+        if (!blockTest || !((flags & blockedMask) || (rule.dryIsShore && OverLand(ground, p[0], p[2])))) continue;
+        const int64_t dx = int64_t{p[0]} - start[0], dz = int64_t{p[2]} - start[1];
+        into[0] += dx;
+        into[1] += dz;
+        con->pos[0] = Narrow(int64_t{con->pos[0]} - (dx >> 4));
+        con->pos[2] = Narrow(int64_t{con->pos[2]} - (dz >> 4));
+        ++pushed;
     }
+    // Once for the whole shore, not corner by corner: taken toward each corner in turn, the velocity of a
+    // hull driven straight at the shore would keep a part along it and slide the hull sideways.
+    if (rule.velocity && pushed) StopToward(rule.velocity, into[0], into[1]);
     return pushed;
 }
 

@@ -79,16 +79,29 @@ int32_t GroundUnder(const int32_t p[3], uint32_t* flags);
 int AboveWaterLine(int32_t x, int32_t y, int32_t z);
 // The support height of a wreck: the ground, raised to the water surface where the water is higher.
 int32_t FloatingSupport(int32_t ground, int32_t x, int32_t z);
+// 1 when the ground at (x, z) lies above the water surface of its quadrant (or the quadrant has no
+// water): dry land, where no hull floats.
+int OverLand(int32_t ground, int32_t x, int32_t z);
 
 // The shore push-back of one contact corner: with the contact test on and terrain flags under the corner
 // that meet the blocking mask, the hull's x and z move away from the corner by a sixteenth of the
 // corner's offset from the position. Returns 1 when it pushed.
 int PushBackFromCorner(construct* con, const int32_t corner[3], uint32_t flags, uint8_t blockTest,
                        uint32_t blockedMask);
-// The shore push-back pass of a hull that does not rest on the ground (the boat, the hover drive): each
-// contact corner in turn, turned into the world from the pose the earlier pushes left, pushes back by
-// the ground flags under it. Returns how many corners pushed.
-int PushOffShore(construct* con, uint8_t blockTest, uint32_t blockedMask);
+// What a hull that floats adds to the shore push-back.
+struct ShoreRule {
+    // Dry land under a corner (OverLand) is shore too, whatever its flags: a boat floats only on water,
+    // and its access type blocks no terrain flag.
+    bool dryIsShore = false;
+    // When given (x, y, z), the velocity loses its level part toward the corners that pushed: the push
+    // moves the hull by a sixteenth of the corner's offset, less than a drive's top speed carries it per
+    // update, so the thrust would otherwise drive the hull on over the shore.
+    int32_t* velocity = nullptr;
+};
+// The shore push-back pass of a hull that does not rest on the ground (the boat, the hover drive, the
+// car): each contact corner, measured from the pose at the start of the pass, pushes back by the ground
+// flags under it (and by the rule). Returns how many corners pushed.
+int PushOffShore(construct* con, uint8_t blockTest, uint32_t blockedMask, const ShoreRule& rule = {});
 
 // The contact pass of a ground drive: every contact corner measured from the pose at the start of the
 // pass; blocked terrain (flags & blockedMask, while blockTest) pushes the hull back; the first four

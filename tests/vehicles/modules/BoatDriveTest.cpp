@@ -4,6 +4,7 @@
 // wants while fighting; the rules it refuses; the saved form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -173,6 +174,54 @@ TEST_F(BoatDriveTest, AContactCornerOnTheShoreIsPushedBackBySixteenthOfItsOffset
     EXPECT_LT(con_->pos[0], kShoreX);
     // Without the contact test nothing pushes.
     EXPECT_EQ(hull::PushBackFromCorner(con_, con_->pos, 1, 0, 1), 0);
+}
+
+// The boats' own access type SEA blocks no terrain flag: the land itself, above the water surface,
+// must hold the hull back, against a thrust that carries it further per update than a corner's push.
+TEST_F(BoatDriveTest, ABoatDrivenOrSentAtTheLandStaysOnTheWater) {
+    Rules("seaboat_MaxThrust 2400; seaboat_acceleration 30; seaboat_TurnRate 850; seaboat_PitchFactor 1.2;"
+          "seaboat_RollConstraint -2000 2000; seaboat_SpeedConstraint 0 600; seaboat_AccessType SEA;");
+    const int32_t facingX[9] = {0, 0, -32768, 0, 32768, 0, 32768, 0, 0};
+    struct Case {
+        const char* name;
+        bool ai;            // sent by the AI to a point on the land; else the throttle held
+        int32_t dx, dz;     // the AI's destination from the start
+        bool faceLand;      // the bow turned toward the shore at the start
+        int k;
+    } cases[] = {
+        {"full thrust at the shore", false, 0, 0, true, 0},
+        {"full thrust at the shore, busy level 3", false, 0, 0, true, 3},
+        {"the AI sent straight over the shore", true, 200000, 0, true, 0},
+        {"the AI sent at a point on the land ahead and to the side", true, 150000, 200000, false, 0},
+        {"the AI sent at a point on the land, busy level 3", true, 150000, 60000, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        con_ = Hull("seaboat", kShoreX - 60000, 3 * 65536);
+        con_->pos[1] = kSurface;
+        if (c.faceLand) std::memcpy(con_->orient, facingX, sizeof facingX);
+        d_ = BoatDrive{};
+        BoatDrive_init(&d_, con_);
+        std::memset(&rec_, 0, sizeof rec_);
+        steer_ = axis_ = 0;
+        rec_.aimPointSet = c.ai ? 1 : 0;
+        rec_.aimPoint[0] = con_->pos[0] + c.dx;
+        rec_.aimPoint[2] = con_->pos[2] + c.dz;
+        int32_t nearest = INT32_MIN;
+        for (int n = 0; n < 1600 >> c.k; ++n) {
+            ControlInput in{};
+            if (c.ai) BoatDrive_steerAI(&d_, &in, steer_, &rec_);
+            else SetInputKey(&in, kInputThrust1, true);
+            BoatDrive_update(&d_, in.axes[kAxisChassis], &steer_, &rec_, c.k, &in);
+            for (int i = 0; i < 3; ++i) rec_.velocity[i] = d_.velocity[i] >> 8;
+            ASSERT_EQ(hull::OverLand(GroundAt(con_->pos[0], con_->pos[2]), con_->pos[0], con_->pos[2]), 0)
+                << "the hull's middle is on the land after " << (n << c.k) << " ticks, at " << con_->pos[0] << ", "
+                << con_->pos[2];
+            nearest = std::max(nearest, con_->pos[0]);
+        }
+        EXPECT_GT(nearest, kShoreX - 20000) << "the boat never reached the shore";
+        EXPECT_EQ(con_->pos[1], kSurface);
+    }
 }
 
 TEST_F(BoatDriveTest, TheCentringKeyRightsARolledHull) {

@@ -327,6 +327,34 @@ TEST_F(FlyDriveTest, TheAIClimbsToItsHeightAndApproachesItsTarget) {
     rec_.target = nullptr;
 }
 
+// The AI flies to an aim point and arrives there within 12 seconds, whichever way the point lies from the
+// nose: thrust only speeds the craft up, so the AI pushes toward the point and stops pushing once it would
+// coast there. (Pushed on whatever the nose pointed at until near, the craft flew past the point and
+// circled it, here for up to 39 seconds; the demo's large helicopter never arrived.)
+TEST_F(FlyDriveTest, TheAIArrivesAtItsAimPointWhereverItLies) {
+    struct Case {
+        const char* name;
+        double dx, dz;  // the aim point from the craft, tiles (the nose points along +z)
+    } cases[] = {{"ahead", 0.0, 2.5}, {"beside", 2.5, 0.0}, {"behind", 0.0, -2.5}, {"behind aside", -2.0, -2.0}};
+    for (const Case& c : cases) {
+        Craft(30000);
+        d_.climbState = kClimbNormal;
+        d_.highestGround = d_.groundHeight = GroundAt(con_->pos[0], con_->pos[2]);
+        rec_ = UnitShare{};
+        rec_.aimPointSet = 1;
+        rec_.aimPoint[0] = con_->pos[0] + int32_t(c.dx * 65536);
+        rec_.aimPoint[1] = d_.groundHeight;
+        rec_.aimPoint[2] = con_->pos[2] + int32_t(c.dz * 65536);
+        for (int ticks = 0; ticks < 1200 && rec_.aimPointSet; ++ticks) {
+            ControlInput ai{};
+            FlyDrive_steerAI(&d_, &ai, &bank_, &pitch_, &rec_, 0, &rec_.detect, 50000);
+            Step(ai);
+        }
+        const double left = std::hypot(double(con_->pos[0] - rec_.aimPoint[0]), double(con_->pos[2] - rec_.aimPoint[2]));
+        EXPECT_EQ(rec_.aimPointSet, 0) << c.name << ": still " << left / 65536.0 << " tiles away";
+    }
+}
+
 // Stealth: the engine runs down, the craft sinks to the ground and its engine stops there.
 TEST_F(FlyDriveTest, StealthRunsTheEngineDownAndLandsTheCraft) {
     Craft(6000);
