@@ -132,12 +132,10 @@ TEST_F(DemoLevelView, ACarOnTheRoad) {
 }
 
 // At night, with the G.A. clan's search light flag set, the outpost's search light switches its light on
-// (it looks every 512 ticks). Then ordered to look at a point on the rising ground south of the outpost,
-// three and a half tiles away (the order comes once the light is on: the mission's hold order, taken in the
-// first ticks, points it at its own place), it swings its barrel there and its beam meets the ground at that
-// point. The camera on it at night, the light turned toward the point. (The spot itself does not show: the
-// beam's point light is one of the unit lights, which light constructs near them but not the terrain, and it
-// lies outside this close view.)
+// (it looks every 512 ticks). Then ordered to look at a point on the ground three quarters of a tile south
+// of it (the order comes once the light is on: the mission's hold order, taken in the first ticks, points
+// it at its own place), it swings its barrel there and its beam meets the ground at that point. The camera
+// on it at night: the beam's light brightens the ground around the spot and the light's body.
 TEST_F(DemoLevelView, TheLitSearchLightAtNight) {
     construct* light = nullptr;
     for (construct* c : UnitsOf("GA_OutpostGuns"))
@@ -152,7 +150,7 @@ TEST_F(DemoLevelView, TheLitSearchLightAtNight) {
     const UnitShare* rec = GetUnitShare(light);
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(rec->beamLit, 0) << "the light, level and facing west over the outpost, lights something";
-    const int32_t spot[3] = {light->pos[0], 0, light->pos[2] + 7 * 65536 / 2};
+    const int32_t spot[3] = {light->pos[0], 0, light->pos[2] + 3 * 65536 / 4};
     SetUnitAimPoint(light, spot, 0);
     for (int t = 0; t < 60; ++t) WorldTick(1, 1);
     EXPECT_EQ(rec->beamLit, 1) << "the beam meets no ground";
