@@ -21,7 +21,7 @@ from compare_picture import read_bmp
 from demo_tree import copy_demo_tree
 from mission_ends import set_config
 
-TICKS_PER_GAME_MINUTE = 100  # at a game day of 24 real minutes and 100 ticks a second
+TICKS_PER_SECOND = 100
 
 
 def deadline_tick(script):
@@ -29,11 +29,13 @@ def deadline_tick(script):
     with open(script, encoding="latin-1") as f:
         text = f.read()
     start = re.search(r"^game_time\s+(\d+)\s+(\d+);", text, flags=re.M)
+    day = re.search(r"^minutes_per_game_day\s+(\d+);", text, flags=re.M)
     event = re.search(r'^event_timed_\d+\s+\d+\s+(\d+)\s+(\d+)\s+"INCVAR"\s+"\w+_Deadline";', text, flags=re.M)
-    if not start or not event:
-        raise SystemExit("%s: no start time or no deadline event" % script)
+    if not start or not event or not day:
+        raise SystemExit("%s: no start time, day length or deadline event" % script)
     minutes = (int(event.group(1)) * 60 + int(event.group(2))) - (int(start.group(1)) * 60 + int(start.group(2)))
-    return minutes * TICKS_PER_GAME_MINUTE
+    # A game day of 1440 game minutes lasts "minutes_per_game_day" real minutes.
+    return minutes * int(day.group(1)) * 60 * TICKS_PER_SECOND // 1440
 
 
 def main():
