@@ -173,50 +173,11 @@ KV_AVX2 void WideSpan(const Pipeline& p, const SpanSetup& a, int x, int y, int n
     }
 }
 
-template <bool P, FastTex T, FastBlend B>
-Pipeline::SpanFn PickZ(FastZ z) {
-    switch (z) {
-        case FastZ::Off:
-            return WideSpan<P, T, B, FastZ::Off>;
-        case FastZ::Test:
-            return WideSpan<P, T, B, FastZ::Test>;
-        case FastZ::TestWrite:
-            return WideSpan<P, T, B, FastZ::TestWrite>;
-    }
-    return nullptr;
-}
-
-template <bool P, FastTex T>
-Pipeline::SpanFn PickBlend(FastBlend b, FastZ z) {
-    switch (b) {
-        case FastBlend::Off:
-            return PickZ<P, T, FastBlend::Off>(z);
-        case FastBlend::SrcAlpha:
-            return PickZ<P, T, FastBlend::SrcAlpha>(z);
-        case FastBlend::Add:
-            return PickZ<P, T, FastBlend::Add>(z);
-        case FastBlend::PremultipliedAlpha:
-            return PickZ<P, T, FastBlend::PremultipliedAlpha>(z);
-    }
-    return nullptr;
-}
-
-template <bool P>
-Pipeline::SpanFn PickTex(FastTex t, FastBlend b, FastZ z) {
-    switch (t) {
-        case FastTex::None:
-            return PickBlend<P, FastTex::None>(b, z);
-        case FastTex::Point:
-            return PickBlend<P, FastTex::Point>(b, z);
-        case FastTex::Bilinear:
-            return PickBlend<P, FastTex::Bilinear>(b, z);
-        case FastTex::PointWrap:
-            return PickBlend<P, FastTex::PointWrap>(b, z);
-        case FastTex::BilinearWrap:
-            return PickBlend<P, FastTex::BilinearWrap>(b, z);
-    }
-    return nullptr;
-}
+// The eight-pixel span shaders as a family for the state table.
+struct EightPixelFamily {
+    template <bool P, FastTex T, FastBlend B, FastZ Z>
+    static constexpr Pipeline::SpanFn Span = WideSpan<P, T, B, Z>;
+};
 
 }  // namespace
 
@@ -227,7 +188,7 @@ bool wide::HasAvx2() {
 
 Pipeline::SpanFn WideSpanShader(bool perspective, FastTex tex, FastBlend blend, FastZ z) {
     if (!HasAvx2()) return nullptr;
-    return perspective ? PickTex<true>(tex, blend, z) : PickTex<false>(tex, blend, z);
+    return wide::PickSpan<EightPixelFamily>(perspective, tex, blend, z);
 }
 
 }  // namespace host

@@ -397,50 +397,11 @@ KV_AVX512 void Span16(const Pipeline& p, const SpanSetup& a, int x, int y, int n
     }
 }
 
-template <bool P, FastTex T, FastBlend B>
-Pipeline::SpanFn PickZ(FastZ z) {
-    switch (z) {
-        case FastZ::Off:
-            return Span16<P, T, B, FastZ::Off>;
-        case FastZ::Test:
-            return Span16<P, T, B, FastZ::Test>;
-        case FastZ::TestWrite:
-            return Span16<P, T, B, FastZ::TestWrite>;
-    }
-    return nullptr;
-}
-
-template <bool P, FastTex T>
-Pipeline::SpanFn PickBlend(FastBlend b, FastZ z) {
-    switch (b) {
-        case FastBlend::Off:
-            return PickZ<P, T, FastBlend::Off>(z);
-        case FastBlend::SrcAlpha:
-            return PickZ<P, T, FastBlend::SrcAlpha>(z);
-        case FastBlend::Add:
-            return PickZ<P, T, FastBlend::Add>(z);
-        case FastBlend::PremultipliedAlpha:
-            return PickZ<P, T, FastBlend::PremultipliedAlpha>(z);
-    }
-    return nullptr;
-}
-
-template <bool P>
-Pipeline::SpanFn PickTex(FastTex t, FastBlend b, FastZ z) {
-    switch (t) {
-        case FastTex::None:
-            return PickBlend<P, FastTex::None>(b, z);
-        case FastTex::Point:
-            return PickBlend<P, FastTex::Point>(b, z);
-        case FastTex::Bilinear:
-            return PickBlend<P, FastTex::Bilinear>(b, z);
-        case FastTex::PointWrap:
-            return PickBlend<P, FastTex::PointWrap>(b, z);
-        case FastTex::BilinearWrap:
-            return PickBlend<P, FastTex::BilinearWrap>(b, z);
-    }
-    return nullptr;
-}
+// The sixteen-pixel span shaders as a family for the state table.
+struct SixteenPixelFamily {
+    template <bool P, FastTex T, FastBlend B, FastZ Z>
+    static constexpr Pipeline::SpanFn Span = Span16<P, T, B, Z>;
+};
 
 bool HasAvx512() {
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -453,7 +414,7 @@ bool HasAvx512() {
 
 Pipeline::SpanFn SixteenPixelSpanShader(bool perspective, FastTex tex, FastBlend blend, FastZ z) {
     if (!HasAvx512()) return nullptr;
-    return perspective ? PickTex<true>(tex, blend, z) : PickTex<false>(tex, blend, z);
+    return wide::PickSpan<SixteenPixelFamily>(perspective, tex, blend, z);
 }
 
 }  // namespace host

@@ -242,4 +242,59 @@ KV_AVX2 inline void StoreGroup(uint32_t* at, __m256i value, __m256i old, __m256i
 // Whether the processor runs the eight-pixel shaders (looked up once).
 bool HasAvx2();
 
+// Picks the specialisation of a family of span shaders for the run-time states: Family::Span<P, T, B, Z>
+// is the shader for perspective P, texture T, blend B and depth Z. The eight- and sixteen-pixel shaders
+// share this table.
+namespace pick {
+template <class Family, bool P, FastTex T, FastBlend B>
+Pipeline::SpanFn ByZ(FastZ z) {
+    switch (z) {
+        case FastZ::Off:
+            return Family::template Span<P, T, B, FastZ::Off>;
+        case FastZ::Test:
+            return Family::template Span<P, T, B, FastZ::Test>;
+        case FastZ::TestWrite:
+            return Family::template Span<P, T, B, FastZ::TestWrite>;
+    }
+    return nullptr;
+}
+
+template <class Family, bool P, FastTex T>
+Pipeline::SpanFn ByBlend(FastBlend b, FastZ z) {
+    switch (b) {
+        case FastBlend::Off:
+            return ByZ<Family, P, T, FastBlend::Off>(z);
+        case FastBlend::SrcAlpha:
+            return ByZ<Family, P, T, FastBlend::SrcAlpha>(z);
+        case FastBlend::Add:
+            return ByZ<Family, P, T, FastBlend::Add>(z);
+        case FastBlend::PremultipliedAlpha:
+            return ByZ<Family, P, T, FastBlend::PremultipliedAlpha>(z);
+    }
+    return nullptr;
+}
+
+template <class Family, bool P>
+Pipeline::SpanFn ByTex(FastTex t, FastBlend b, FastZ z) {
+    switch (t) {
+        case FastTex::None:
+            return ByBlend<Family, P, FastTex::None>(b, z);
+        case FastTex::Point:
+            return ByBlend<Family, P, FastTex::Point>(b, z);
+        case FastTex::Bilinear:
+            return ByBlend<Family, P, FastTex::Bilinear>(b, z);
+        case FastTex::PointWrap:
+            return ByBlend<Family, P, FastTex::PointWrap>(b, z);
+        case FastTex::BilinearWrap:
+            return ByBlend<Family, P, FastTex::BilinearWrap>(b, z);
+    }
+    return nullptr;
+}
+}  // namespace pick
+
+template <class Family>
+Pipeline::SpanFn PickSpan(bool perspective, FastTex t, FastBlend b, FastZ z) {
+    return perspective ? pick::ByTex<Family, true>(t, b, z) : pick::ByTex<Family, false>(t, b, z);
+}
+
 }  // namespace host::wide
