@@ -57,6 +57,15 @@ LIGHT_ON = 652 + 24
 LIGHT_FORM = 652 + 88
 
 
+def substitute(text, subs):
+    """Each (pattern, replacement) once in the script's text; a pattern the script lacks ends the run."""
+    for pattern, repl in subs:
+        text, n = re.subn(pattern, repl, text, count=1, flags=re.M)
+        if n != 1:
+            raise SystemExit("the script of Ema01 has no line for %r" % pattern)
+    return text
+
+
 def edit_script(text):
     lane = re.search(r'^car_trackarea_0\s+"[^"]*"\s+\S+\s+\S+\s+(\S+)\s+(\S+);', text, flags=re.M)
     if not lane:
@@ -71,10 +80,7 @@ def edit_script(text):
         (r'^event_timed_11\s.*$', ""),
         (r'^event_timed_12\s.*$', ""),
     ]
-    for pattern, repl in subs:
-        text, n = re.subn(pattern, repl, text, count=1, flags=re.M)
-        if n != 1:
-            raise SystemExit("the script of Ema01 has no line for %r" % pattern)
+    text = substitute(text, subs)
     # The mission's first events (10:30 to 10:37: the orders, the base's gate opened) keep their spacing
     # from the start.
     text = re.sub(r'^(event_timed_\d+\s+)0 10 3(\d)\b',
@@ -91,10 +97,7 @@ def with_scouts(text, seat):
         (r'"AI_PATROLWAY" "GA" "GA_Outpost";', '"AI_HOLDPOSITION" "GA" "GA_Outpost";'),
         (r'^(end\s*)$', 'EMA_Scouts "activate";\n\\1'),
     ]
-    for pattern, repl in subs:
-        text, n = re.subn(pattern, repl, text, count=1, flags=re.M)
-        if n != 1:
-            raise SystemExit("the script of Ema01 has no line for %r" % pattern)
+    text = substitute(text, subs)
     return text
 
 
