@@ -342,7 +342,9 @@ TEST_F(HiLogicOnTheIsland, TheOutpostsHelicopterFliesOutToTheBaseAndTheBasesHeli
     construct* ga = UnitsOf("GA_Helipad")[0];
     construct* ema = UnitsOf("EMA_Helipad")[0];
     const int gaClan = ClanIndex(NamedClan("GA")), emaClan = ClanIndex(NamedClan("EMA"));
-    const auto* drive = &static_cast<GALgCopterBlock*>(ga->itfcData)->fly.drive;
+    const auto* fly = &static_cast<GALgCopterBlock*>(ga->itfcData)->fly;
+    const auto* drive = &fly->drive;
+    const int32_t gunAmmo = fly->weapon0.ammo, rocketAmmo = fly->weapon1.ammo;
     const int32_t start[3] = {ga->pos[0], ga->pos[1], ga->pos[2]};
     bool patrolled = false, fought = false, answered = false;
     int32_t nearestFight = INT32_MAX;
@@ -369,6 +371,8 @@ TEST_F(HiLogicOnTheIsland, TheOutpostsHelicopterFliesOutToTheBaseAndTheBasesHeli
     ASSERT_TRUE(fought) << "the G.A. helicopter took no E.M.A. unit as its target";
     EXPECT_LT(nearestFight, 3000) << "it fought from no nearer its fighting height";
     EXPECT_TRUE(answered) << "the E.M.A. helicopter did not attack it";
+    // Its nose came onto an E.M.A. unit and it fired (only E.M.A. units are its targets on the way).
+    EXPECT_LT(fly->weapon0.ammo + fly->weapon1.ammo, gunAmmo + rocketAmmo) << "it never fired";
     EXPECT_GT(NamedMDVar("GA_DAMAGE_FROM_EMA")->value, 0.0f);
 }
 

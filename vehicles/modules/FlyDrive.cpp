@@ -633,17 +633,29 @@ void FlyDrive_steerAI(FlyDrive* d, ControlInput* control, const int32_t* bankSta
         const int64_t lock = p < 0 ? (q < 0 ? -kOne30 : kOne30) : q;
         d->aiBank = static_cast<int32_t>(lock >> 13);
         wantThrust = detect->distance > aimDistance ? (int64_t{detect->distance} - aimDistance) >> 6 : 0;
+        // As on the way to a point: pushed until the weapon's distance was reached, the craft coasted
+        // some tiles past it, over the target and beyond, and its nose never came onto it. It pushes
+        // only while its nose points within 45 degrees of the target and the way it would coast ends
+        // short of the weapon's distance.
+        if (b.cosine < kThrustCone || FlyDrive_coastDistance(d) >= int64_t{detect->distance} - aimDistance)
+            wantThrust = 0;
         d->aiPitch = p < 0 ? 0 : 2 * detect->dir[1];
         targetHeight = int64_t{d->highestGround} + d->fightingHeight;
         if (targetHeight < rec->target->pos[1]) targetHeight = rec->target->pos[1];
         d->climbState = kClimbNormal;
-        // The aiming window narrows with the distance; right over the target there is none.
+        // The aiming window is the target's own size seen from the craft: the nose must point within
+        // its bounding sphere. The offset is taken as a direction (length 32768), so that x / 16 against
+        // radius x 2048 / distance compares the two angles. Compared in world units, the window shrank
+        // with the square of the distance: at the gun's reach it was a seventh of the target, and an
+        // attacking craft whose nose lay on its target still never fired. Right over the target there
+        // is none.
         if (detect->distance > 0) {
             const FixVec off{Narrow(int64_t{rec->target->pos[0]} - con->pos[0]),
                              Narrow(int64_t{rec->target->pos[1]} - con->pos[1]),
                              Narrow(int64_t{rec->target->pos[2]} - con->pos[2])};
-            FixVec local;
-            RotateVec(&local, reinterpret_cast<const FixMatrix*>(con->orient), &off);
+            FixVec turned, local;
+            RotateVec(&turned, reinterpret_cast<const FixMatrix*>(con->orient), &off);
+            if (NormaliseF(&local, &turned) == 0) local = turned;
             const int64_t window = int64_t{rec->target->sphere.radius} * 2048 / detect->distance;
             if (Abs(local.x / 16) <= window && Abs(local.y / 16) <= window && local.z > 0) d->onTarget = 1;
         }

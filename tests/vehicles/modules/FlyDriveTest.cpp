@@ -355,6 +355,73 @@ TEST_F(FlyDriveTest, TheAIArrivesAtItsAimPointWhereverItLies) {
     }
 }
 
+// Attacking, the AI is on target while its nose points within the target's own size seen from the craft
+// (radius / distance), near and far, beside and below the nose alike.
+TEST_F(FlyDriveTest, TheAttackIsOnTargetWhileTheNosePointsWithinTheTargetsSize) {
+    struct Case {
+        int32_t distance;
+        double aside, below;  // the target off the nose, in units of its angular radius
+        int onTarget;
+    } cases[] = {{40000, 0.5, 0.0, 1},  {40000, 1.5, 0.0, 0},  {100000, 0.5, 0.0, 1}, {100000, 0.0, 0.5, 1},
+                 {100000, 0.0, 1.5, 0}, {240000, 0.7, 0.0, 1}, {240000, 0.7, 0.7, 1}, {240000, 1.5, 0.0, 0},
+                 {240000, 0.0, -1.5, 0}};
+    for (const Case& c : cases) {
+        Craft(30000);
+        d_.climbState = kClimbNormal;
+        std::memset(con_->orient, 0, sizeof con_->orient);
+        con_->orient[0] = con_->orient[4] = con_->orient[8] = 32768;
+        construct* foe = Hull("heli", con_->pos[0], con_->pos[2]);
+        foe->sphere.radius = 4000;
+        const double a = 4000.0 / c.distance;  // the target's angular radius
+        foe->pos[0] = con_->pos[0] + int32_t(c.distance * std::tan(c.aside * a));
+        foe->pos[1] = con_->pos[1] - int32_t(c.distance * std::tan(c.below * a));
+        foe->pos[2] = con_->pos[2] + c.distance;
+        rec_ = UnitShare{};
+        rec_.target = foe;
+        rec_.detect.distance = c.distance;
+        std::memcpy(rec_.detect.pos, foe->pos, sizeof foe->pos);
+        rec_.detect.dir[2] = 32768;
+        ControlInput in{};
+        FlyDrive_steerAI(&d_, &in, &bank_, &pitch_, &rec_, 0, &rec_.detect, 60000);
+        EXPECT_EQ(d_.onTarget, c.onTarget) << c.distance << " aside " << c.aside << " below " << c.below;
+        rec_.target = nullptr;
+    }
+}
+
+// Attacking, the AI pushes toward its target only while the nose points near it and the craft would not
+// coast past its weapon's distance anyway (pushed until there, it flew on over the target).
+TEST_F(FlyDriveTest, TheAttackPushesOnlyTowardTheTargetAndShortOfTheWeaponsDistance) {
+    struct Case {
+        const char* name;
+        double dx, dz;       // the target from the craft, tiles (the nose points along +z)
+        int32_t velocityZ;   // the craft's speed along its nose
+        bool push;
+    } cases[] = {{"ahead, standing", 0.0, 3.0, 0, true},
+                 {"ahead, coasting there", 0.0, 3.0, 250000, false},
+                 {"beside", 3.0, 0.3, 0, false},
+                 {"behind", 0.0, -3.0, 0, false}};
+    for (const Case& c : cases) {
+        Craft(30000);
+        d_.climbState = kClimbNormal;
+        std::memset(con_->orient, 0, sizeof con_->orient);
+        con_->orient[0] = con_->orient[4] = con_->orient[8] = 32768;
+        d_.velocity[0] = d_.velocity[1] = 0;
+        d_.velocity[2] = c.velocityZ;
+        d_.thrust = 0;
+        construct* foe = Hull("heli", con_->pos[0] + int32_t(c.dx * 65536), con_->pos[2] + int32_t(c.dz * 65536));
+        foe->sphere.radius = 4000;
+        foe->pos[1] = con_->pos[1];
+        rec_ = UnitShare{};
+        rec_.target = foe;
+        rec_.detect.distance = int32_t(std::hypot(c.dx, c.dz) * 65536);
+        std::memcpy(rec_.detect.pos, foe->pos, sizeof foe->pos);
+        ControlInput in{};
+        FlyDrive_steerAI(&d_, &in, &bank_, &pitch_, &rec_, 0, &rec_.detect, 60000);
+        EXPECT_EQ(InputKeyDown(in, kInputThrust1), c.push) << c.name;
+        rec_.target = nullptr;
+    }
+}
+
 // Stealth: the engine runs down, the craft sinks to the ground and its engine stops there.
 TEST_F(FlyDriveTest, StealthRunsTheEngineDownAndLandsTheCraft) {
     Craft(6000);
