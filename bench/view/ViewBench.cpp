@@ -25,6 +25,7 @@
 
 #include "core/Config.h"
 #include "ai/AIRecords.h"
+#include "ai/AUDef.h"
 #include "core/Fix3D.h"
 #include "core/Memory.h"
 #include "core/Rules.h"
@@ -138,6 +139,8 @@ void FreeIsland(Island& is) {
     FreeSkyCell(WorldSkyCell);
     WorldSkyCell = nullptr;
     while (TexCount) DeleteTex(TexTable[TexCount - 1]);
+    // The world file's action units, as the level's teardown frees them: each scene reads the island again.
+    while (AUDefCount > 0) DeleteAUDef(AUDefTable[0]);
     FreeRules();
 }
 
