@@ -296,6 +296,21 @@ void TurnHeading(int32_t orient[9], int32_t angle) {
     }
 }
 
+bool NoseOnTarget(const construct* con, const construct* target, int32_t distance) {
+    if (distance <= 0) return false;
+    // The offset is taken as a direction (length 32768), so that x / 16 against radius x 2048 / distance
+    // compares two angles. Compared in world units, the window shrank with the square of the distance:
+    // at a gun's reach it was a seventh of the target, and an attacking craft whose nose lay on its
+    // target still never fired.
+    const FixVec off{Narrow(int64_t{target->pos[0]} - con->pos[0]), Narrow(int64_t{target->pos[1]} - con->pos[1]),
+                     Narrow(int64_t{target->pos[2]} - con->pos[2])};
+    FixVec turned, local;
+    RotateVec(&turned, reinterpret_cast<const FixMatrix*>(con->orient), &off);
+    if (NormaliseF(&local, &turned) == 0) local = turned;
+    const int64_t window = int64_t{target->sphere.radius} * 2048 / distance;
+    return Abs(local.x / 16) <= window && Abs(local.y / 16) <= window && local.z > 0;
+}
+
 
 // The steering accumulators (t: pitch, yaw, roll) from the states' changes, the autopilot or levelling.
 void Accumulate(FlyDrive* d, const UnitShare* rec, int32_t oldBank, int32_t newBank, int32_t oldPitch,
@@ -643,22 +658,7 @@ void FlyDrive_steerAI(FlyDrive* d, ControlInput* control, const int32_t* bankSta
         targetHeight = int64_t{d->highestGround} + d->fightingHeight;
         if (targetHeight < rec->target->pos[1]) targetHeight = rec->target->pos[1];
         d->climbState = kClimbNormal;
-        // The aiming window is the target's own size seen from the craft: the nose must point within
-        // its bounding sphere. The offset is taken as a direction (length 32768), so that x / 16 against
-        // radius x 2048 / distance compares the two angles. Compared in world units, the window shrank
-        // with the square of the distance: at the gun's reach it was a seventh of the target, and an
-        // attacking craft whose nose lay on its target still never fired. Right over the target there
-        // is none.
-        if (detect->distance > 0) {
-            const FixVec off{Narrow(int64_t{rec->target->pos[0]} - con->pos[0]),
-                             Narrow(int64_t{rec->target->pos[1]} - con->pos[1]),
-                             Narrow(int64_t{rec->target->pos[2]} - con->pos[2])};
-            FixVec turned, local;
-            RotateVec(&turned, reinterpret_cast<const FixMatrix*>(con->orient), &off);
-            if (NormaliseF(&local, &turned) == 0) local = turned;
-            const int64_t window = int64_t{rec->target->sphere.radius} * 2048 / detect->distance;
-            if (Abs(local.x / 16) <= window && Abs(local.y / 16) <= window && local.z > 0) d->onTarget = 1;
-        }
+        if (NoseOnTarget(con, rec->target, detect->distance)) d->onTarget = 1;
     }
     if (!control) return;
     if (wantThrust > d->thrust) SetInputKey(control, kInputThrust1, true);

@@ -43,5 +43,8 @@ void SteerStates(const construct* con, int16_t bankAxis, int16_t pitchAxis, int1
 void Land(FlyDrive* d, bool pushed, const int32_t t[3], int32_t turn);
 // Turns the orientation's rows about the vertical by the angle.
 void TurnHeading(int32_t orient[9], int32_t angle);
+// Whether the craft's nose points at the target at the given distance: within the target's own size seen
+// from the craft (its bounding sphere). Right over the target (distance 0) it never is.
+bool NoseOnTarget(const construct* con, const construct* target, int32_t distance);
 
 }  // namespace flydrive

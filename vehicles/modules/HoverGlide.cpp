@@ -355,16 +355,7 @@ void HoverGlide_steerAI(HoverGlide* h, ControlInput* control, const int32_t* ban
         d->aiBank = static_cast<int32_t>(lock >> 13);
         wantThrust = detect->distance > aimDistance ? (int64_t{detect->distance} - aimDistance) >> 6 : 0;
         d->aiPitch = p < 0 ? 0 : 2 * detect->dir[1];
-        // The aiming window narrows with the distance; right over the target there is none.
-        if (detect->distance > 0) {
-            const FixVec off{Narrow(int64_t{rec->target->pos[0]} - con->pos[0]),
-                             Narrow(int64_t{rec->target->pos[1]} - con->pos[1]),
-                             Narrow(int64_t{rec->target->pos[2]} - con->pos[2])};
-            FixVec local;
-            RotateVec(&local, reinterpret_cast<const FixMatrix*>(con->orient), &off);
-            const int64_t window = int64_t{rec->target->sphere.radius} * 2048 / detect->distance;
-            if (Abs(local.x / 16) <= window && Abs(local.y / 16) <= window && local.z > 0) d->onTarget = 1;
-        }
+        if (NoseOnTarget(con, rec->target, detect->distance)) d->onTarget = 1;
     }
     // Off a full cushion the craft does not lean.
     if (h->cushionPower < h->basePower) d->aiBank = d->aiPitch = 0;
